@@ -1,0 +1,54 @@
+#include "base/format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One pass of the formatter: counts when `out` is null, writes otherwise. Returns the length.
+size_t Expand(const char* format, const char* text, const char* number, char* out) {
+  size_t length = 0;
+  auto put = [&](const char* piece, size_t count) {
+    if (out) std::memcpy(out + length, piece, count);
+    length += count;
+  };
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      put(p, 1);
+      continue;
+    }
+    const char spec = p[1];
+    if (spec == '\0') break;
+    ++p;
+    if (spec == 's') {
+      if (text) put(text, std::strlen(text));
+    } else if (spec == 'd') {
+      if (number) put(number, std::strlen(number));
+    } else {
+      put(p, 1);
+    }
+  }
+  return length;
+}
+
+CString Format(const char* format, const char* text, const char* number) {
+  if (!format) return CString();
+  const size_t length = Expand(format, text, number, nullptr);
+  CString result;
+  char* buffer = result.GetBuffer(static_cast<int>(length));
+  Expand(format, text, number, buffer);
+  result.ReleaseBuffer(static_cast<int>(length));
+  return result;
+}
+
+}  // namespace
+
+CString FormatMessageText(const char* format, const char* text) {
+  return Format(format, text, nullptr);
+}
+
+CString FormatMessageText(const char* format, const char* text, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  return Format(format, text, digits);
+}

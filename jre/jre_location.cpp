@@ -1,0 +1,87 @@
+#include "jre/jre_location.h"
+
+#include "launcher/error_report.h"
+#include "launcher/java_launcher.h"
+
+namespace {
+
+const char kExplicitJreMissing[] =
+    "Java Runtime Environment (JRE) not found. Please specify a valid JRE path in the \"JRE Path\" "
+    "INI file entry.";
+const char kDownloadJre[] =
+    "Java Runtime Environment (JRE) not found. Please download and install JRE (%s) from: \n"
+    "https://www.java.com/download/";
+const char kJvmMissing[] =
+    "Java Virtual Machine (JVM) not found in JRE directory %s. Please "
+    "reinstall JRE.";
+
+bool AnyExists(const CString& folder, const char* const* names) {
+  for (const char* const* name = names; *name; ++name) {
+    if (platform::FileExists((folder + *name).GetString())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CString WithTrailingSeparator(const CString& path) {
+  if (path.IsEmpty() || path[path.GetLength() - 1] != platform::kPathSeparator) {
+    return path + CString(&platform::kPathSeparator, 1);
+  }
+  return path;
+}
+
+CString FindJvmLibrary(const CString& home) {
+  for (const char* const* name = platform::kJvmLibraryNames; *name; ++name) {
+    const CString candidate = home + *name;
+    if (platform::FileExists(candidate.GetString())) return candidate;
+  }
+  return CString();
+}
+
+bool HasJavaLibrary(const CString& folder) { return AnyExists(folder, platform::kJavaMarkerNames); }
+
+bool CJavaLauncher::GetModuleDirectory(CString& directory) const {
+  CString path;
+  if (!GetModulePath(path)) return false;
+  const int separator = path.ReverseFind(platform::kPathSeparator);
+  if (separator >= 0) directory = path.Left(separator + 1);
+  return true;
+}
+
+bool CJavaLauncher::FindPrivateJre(CString& home) const {
+  if (!GetModuleDirectory(home)) return false;
+  if (home.IsEmpty()) return true;
+  if (HasJavaLibrary(home)) return true;
+  home += platform::kPrivateJreFolder;
+  if (HasJavaLibrary(home)) return true;
+  home.Empty();
+  return true;
+}
+
+bool CJavaLauncher::LocateJre() {
+  if (!jrePath.IsEmpty()) {
+    jvmPath = FindJvmLibrary(WithTrailingSeparator(jrePath));
+    if (jvmPath.IsEmpty()) {
+      ReportErrorFormat(messageOwner, kExplicitJreMissing, jrePath.GetString());
+      return false;
+    }
+    return true;
+  }
+
+  CString home;
+  if (!FindPrivateJre(home)) return false;
+  if (home.IsEmpty()) FindRegisteredJre(home);
+
+  const CString required = DescribeRequiredVersion();
+  if (home.IsEmpty()) {
+    ReportErrorFormat(messageOwner, kDownloadJre, required.GetString());
+    return false;
+  }
+  jvmPath = FindJvmLibrary(home);
+  if (jvmPath.IsEmpty()) {
+    ReportErrorFormat(messageOwner, kJvmMissing, home.GetString());
+    return false;
+  }
+  return true;
+}

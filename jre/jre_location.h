@@ -1,0 +1,12 @@
+// Finding the JRE's JVM library on disk.
+#pragma once
+
+#include "base/cstring.h"
+
+// The first JVM library under `home` that exists, or empty text. `home` ends with a separator.
+CString FindJvmLibrary(const CString& home);
+// Whether `folder` (ending with a separator) holds the marker of a JRE.
+bool HasJavaLibrary(const CString& folder);
+// `path` with a separator appended when its last byte is not one (an empty path becomes one
+// separator, as a registered home of no text does).
+CString WithTrailingSeparator(const CString& path);

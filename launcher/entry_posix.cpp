@@ -1,0 +1,8 @@
+// The process entry point on POSIX systems.
+#include "launcher/java_launcher.h"
+#include "platform/posix/posix_platform.h"
+
+int main(int argc, char** argv) {
+  platform::posix::SetProcessArguments(argc, argv);
+  return LaunchApplication();
+}

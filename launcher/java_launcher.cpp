@@ -1,0 +1,65 @@
+#include "launcher/java_launcher.h"
+
+#include "launcher/error_report.h"
+
+CJavaLauncher::CJavaLauncher() = default;
+
+CJavaLauncher::~CJavaLauncher() {
+  // The splash goes first so that it disappears before DestroyJavaVM waits for the application's
+  // remaining threads; the strings and lists are released by their own destructors afterwards.
+  DestroySplash();
+  DestroyVM();
+}
+
+bool CJavaLauncher::StartUp() {
+  platform::SetDefaultThreadLocale();
+  const long comResult = platform::InitializeCom();
+  if (comResult < 0) {
+    ReportErrorFormat(nullptr, kComErrorFormat, "failed to initialize",
+                      static_cast<int>(comResult));
+    return false;
+  }
+  platform::InitializeCommonControls();
+  const long moduleResult = platform::InitializeWindowModule();
+  if (moduleResult < 0) {
+    ReportErrorFormat(nullptr, kComErrorFormat, "failed to initialize module",
+                      static_cast<int>(moduleResult));
+    return false;
+  }
+  return true;
+}
+
+void CJavaLauncher::ShutDown() {
+  // Both are harmless when their initialisation failed or never ran.
+  platform::TerminateWindowModule();
+  platform::UninitializeCom();
+}
+
+bool CJavaLauncher::Prepare() {
+  ParseCommandLine();
+  if (!IsSplashSuppressed() && !ShowSplash()) return false;
+  if (!ReadSettings()) return false;
+  return LocateJre();
+}
+
+int CJavaLauncher::Run() {
+  if (!LoadJvmLibrary()) return -1;
+  if (!CreateVM()) return -1;
+  return InvokeMain() ? 0 : -1;
+}
+
+void CJavaLauncher::DestroyVM() {
+  // Returns only when the application's last non-daemon thread has ended; the result changes
+  // nothing, since the exit code is fixed by then.
+  if (javaVM) javaVM->DestroyJavaVM();
+}
+
+int LaunchApplication() {
+  int exitCode = -1;
+  {
+    CJavaLauncher launcher;
+    if (CJavaLauncher::StartUp() && launcher.Prepare()) exitCode = launcher.Run();
+  }
+  CJavaLauncher::ShutDown();
+  return exitCode;
+}

@@ -1,0 +1,89 @@
+// The launcher object: every setting, path and handle of one launch, and the fixed order of the
+// launch stages. Each stage's operations are defined in the folder of its subsystem (settings/,
+// jre/, vm/, splash/); this header is the one place that lists them.
+#pragma once
+
+#include <jni.h>
+
+#include "base/cstring.h"
+#include "base/string_array.h"
+#include "platform/platform.h"
+#include "settings/jre_version.h"
+
+class CSplashScreenWindow;
+struct JreEntry;
+class CJreEntryArray;
+
+using CreateJavaVMFunction = jint(JNICALL*)(JavaVM**, void**, void*);
+
+class CJavaLauncher {
+ public:
+  CJavaLauncher();
+  ~CJavaLauncher();
+  CJavaLauncher(const CJavaLauncher&) = delete;
+  CJavaLauncher& operator=(const CJavaLauncher&) = delete;
+
+  // Process services around the launch; the two failures are reported here.
+  static bool StartUp();
+  static void ShutDown();
+
+  bool Prepare();
+  int Run();
+  void DestroyVM();
+
+  // Argument lists (launcher/arguments.cpp).
+  void ParseCommandLine();
+  bool IsSplashSuppressed() const;
+
+  // Settings file (settings/settings_file.cpp).
+  bool GetModulePath(CString& path) const;
+  bool GetSettingsFilePath(CString& path) const;
+  bool ReadSettings();
+  CString DescribeRequiredVersion() const;
+
+  // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
+  bool LocateJre();
+  bool FindPrivateJre(CString& home) const;
+  bool GetModuleDirectory(CString& directory) const;
+  bool FindRegisteredJre(CString& home) const;
+  bool ChooseJre(CJreEntryArray& candidates, CString& home) const;
+
+  // VM host (vm/java_vm.cpp, vm/main_invocation.cpp).
+  bool LoadJvmLibrary();
+  bool CreateVM();
+  bool InvokeMain();
+  jstring NewJavaString(const CString& text);
+  jobjectArray NewJavaStringArray(const CStringArray& list);
+
+  // Splash screen (splash/splash_window.cpp).
+  bool ShowSplash();
+  void DestroySplash();
+
+  // Fields, in declaration order; each is written by one stage only, before the stages that read
+  // it.
+  CString jvmPath;
+  JavaVM* javaVM = nullptr;
+  JNIEnv* jniEnv = nullptr;
+  CString mainClass;
+  JreVersion minVersion;
+  JreVersion maxVersion;
+  CStringArray arguments;
+  CSplashScreenWindow* splash = nullptr;
+  platform::WindowHandle messageOwner = nullptr;
+  CStringArray vmOptions;
+  CStringArray preferredVersions;
+  CString jrePath;
+  CreateJavaVMFunction createJavaVM = nullptr;
+
+ private:
+  // How native strings become Java strings; resolved on first use (vm/main_invocation.cpp).
+  bool ResolveStringDecoding();
+  bool stringDecodingResolved_ = false;
+  jclass stringClass_ = nullptr;
+  jmethodID stringFromBytes_ = nullptr;
+  jmethodID stringFromBytesAndCharset_ = nullptr;
+  jobject nativeCharset_ = nullptr;
+};
+
+// The whole launch: start-up, the stages, the teardown. Returns the process exit code (0 or -1).
+int LaunchApplication();

@@ -1,0 +1,116 @@
+// Everything the launcher needs from the operating system, and nothing else. The portable code
+// calls only what is declared here; platform/posix and platform/win32 each define all of it, and
+// the build picks one. Names are chosen so that they do not collide with the macros of windows.h.
+#pragma once
+
+#include "base/cstring.h"
+#include "base/string_array.h"
+
+namespace platform {
+
+using WindowHandle = void*;
+using LibraryHandle = void*;
+
+// ---- Per-OS constants -------------------------------------------------------------------------
+
+// The directory separator of paths and JRE homes.
+extern const char kPathSeparator;
+
+// How the settings file's path is derived from the executable's path.
+enum class SettingsNameRule {
+  kLastDotOfPath,      // cut after the last "." anywhere in the path; no "." means no settings
+  kLastDotOfFileName,  // cut after the last "." of the file name; none means ".ini" is appended
+};
+extern const SettingsNameRule kSettingsNameRule;
+
+// Relative names inside a JRE home, each list ending with a null pointer. A folder is a private JRE
+// when any of the marker names exists in it; the JVM library is the first of its names that exists.
+extern const char* const kJavaMarkerNames[];
+extern const char* const kJvmLibraryNames[];
+// The subfolder of the executable's folder probed second for a private JRE ("jre" + separator).
+extern const char kPrivateJreFolder[];
+
+// ---- Process services -------------------------------------------------------------------------
+
+// Makes the thread's text handling follow the system's default locale.
+void SetDefaultThreadLocale();
+// Result codes follow the COM convention: negative means failure.
+long InitializeCom();
+void UninitializeCom();
+// The default-window-procedure call and the common controls; results are ignored by design.
+void InitializeCommonControls();
+long InitializeWindowModule();
+void TerminateWindowModule();
+
+// ---- Text in the ANSI code page ---------------------------------------------------------------
+
+// The next character after `p` (multi-byte characters are stepped over whole); never past a zero.
+const char* NextChar(const char* p);
+// Whether the single byte at `p` is white space under the thread locale.
+bool IsSpaceByte(const char* p);
+// The platform's case-sensitive whole-string comparison, as a test for equality.
+bool TextEquals(const char* a, const char* b);
+
+// ---- Command line -----------------------------------------------------------------------------
+
+// Either gives the whole process command line as one text, program name included (returns true),
+// or the arguments already split by the shell, without the program name (returns false).
+bool ReadCommandLine(CString& wholeLine, CStringArray& arguments);
+
+// ---- Files ------------------------------------------------------------------------------------
+
+// The full path of the running executable. Never cut: a longer path is read again into a larger
+// buffer. On failure returns false with the system's error code.
+bool GetExecutablePath(CString& path, long& error);
+
+// Reads one value from an INI file the way GetPrivateProfileStringA does with an empty default:
+// copies at most size-1 bytes plus a terminating zero into `buffer` and returns the number copied
+// (size-1 when the value was cut). Absent file, section or key give 0 and an empty text.
+unsigned long ReadProfileString(const char* file, const char* section, const char* key,
+                                char* buffer, unsigned long size);
+
+// Whether a directory entry of exactly this path exists (a folder counts as well as a file).
+bool FileExists(const char* path);
+
+// ---- Libraries --------------------------------------------------------------------------------
+
+// Loads a library by the path given. On failure returns null with the system's error code and,
+// where the platform's loader gives one, its own reason as text (else empty).
+LibraryHandle OpenLibrary(const char* path, long& error, CString& reason);
+// Looks up an exported symbol; on failure returns null with the system's error code.
+void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error);
+
+// ---- Error reports ----------------------------------------------------------------------------
+
+// Puts an error text in front of the user, owned by `owner` when it is not null, with no caption of
+// the launcher's own and an error icon; returns when the user has dismissed it.
+void ShowErrorBox(WindowHandle owner, const CString& text);
+
+// ---- Registered runtimes ----------------------------------------------------------------------
+
+// The runtimes the system has registered, in listing order. A platform may have several sources,
+// tried in order until one yields a usable runtime (Windows: the registry keys of old and new Java
+// releases). The list stays open for the object's life, like a registry key held open.
+class RegisteredRuntimeList {
+ public:
+  static int SourceCount();
+
+  explicit RegisteredRuntimeList(int source);
+  ~RegisteredRuntimeList();
+  RegisteredRuntimeList(const RegisteredRuntimeList&) = delete;
+  RegisteredRuntimeList& operator=(const RegisteredRuntimeList&) = delete;
+
+  // The version names of the registered runtimes, in listing order.
+  const CStringArray& Names() const { return names_; }
+  // The home folder recorded for names_[index], as stored (no separator added). False when it
+  // cannot be read.
+  bool ReadHome(int index, CString& home) const;
+
+ private:
+  int source_;
+  void* handle_ = nullptr;
+  CStringArray names_;
+  CStringArray homes_;  // filled where listing already tells the home (POSIX)
+};
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// Error reports on POSIX systems: always on standard error, and in a dialog when a graphical
+// display and a dialog program are there. The dialog program is started with an argument vector,
+// never through a shell, so the text is shown literally whatever it holds.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display && *display) || (wayland && *wayland);
+}
+
+// Starts `argv` (searched on PATH) with `input` on its standard input and waits for it. False when
+// the program could not be started.
+bool RunDialog(const std::vector<std::string>& argv, const std::string& input) {
+  std::vector<char*> pointers;
+  for (const std::string& item : argv) pointers.push_back(const_cast<char*>(item.c_str()));
+  pointers.push_back(nullptr);
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  pid_t child = 0;
+  const int spawned =
+      posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[0]);
+  if (spawned == 0 && !input.empty()) {
+    ssize_t written = write(pipeEnds[1], input.data(), input.size());
+    static_cast<void>(written);  // a dialog that ignores its input is no failure of ours
+  }
+  close(pipeEnds[1]);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // 127 is what a spawn that found nothing to execute leaves behind.
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+}  // namespace
+
+void ShowErrorBox(WindowHandle owner, const CString& text) {
+  std::string message(text.GetString(), static_cast<size_t>(text.GetLength()));
+  std::string line = message;
+  if (line.empty() || line.back() != '\n') line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  if (!HasDisplay()) return;
+
+  std::vector<std::string> zenity = {"zenity", "--error", "--no-markup", "--text=" + message};
+  if (owner) {
+    zenity.push_back("--attach=" + std::to_string(reinterpret_cast<uintptr_t>(owner)));
+  }
+  if (RunDialog(zenity, std::string())) return;
+  if (RunDialog({"kdialog", "--error", message}, std::string())) return;
+  RunDialog({"xmessage", "-center", "-buttons", "OK", "-default", "OK", "-file", "-"}, message);
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The executable's path, the settings file, existence tests and library loading on POSIX systems.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
+
+namespace platform {
+
+bool GetExecutablePath(CString& path, long& error) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) {
+      error = errno;
+      return false;
+    }
+    // A result that fills the buffer may have been cut: read it again into a larger one.
+    if (static_cast<size_t>(length) < buffer.size()) {
+      path = CString(buffer.data(), static_cast<int>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+namespace {
+
+bool ReadWholeFile(const char* path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  text = content.str();
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool NamesMatch(const std::string& a, const char* b) {
+  return a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+}  // namespace
+
+bool posix::FindIniValue(const std::string& text, const char* section, const char* key,
+                         std::string& value) {
+  size_t pos = 0;
+  // A UTF-8 byte-order mark is not part of the first line.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  bool inSection = false;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      const std::string name = Trim(line.substr(1, close == std::string::npos ? close : close - 1));
+      inSection = NamesMatch(name, section);
+      continue;
+    }
+    if (!inSection) continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || !NamesMatch(Trim(line.substr(0, equals)), key)) continue;
+    value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+      value = value.substr(1, value.size() - 2);
+    }
+    // The value is C text from here on: a zero byte ends it.
+    value.resize(std::strlen(value.c_str()));
+    return true;
+  }
+  return false;
+}
+
+unsigned long ReadProfileString(const char* file, const char* section, const char* key,
+                                char* buffer, unsigned long size) {
+  if (size == 0) return 0;
+  std::string text;
+  std::string value;
+  if (!ReadWholeFile(file, text) || !posix::FindIniValue(text, section, key, value)) value.clear();
+  const unsigned long copied = value.size() < size ? value.size() : size - 1;
+  std::memcpy(buffer, value.data(), copied);
+  buffer[copied] = '\0';
+  return copied;
+}
+
+bool FileExists(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0;
+}
+
+LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
+  errno = 0;
+  void* library = dlopen(path, RTLD_NOW);
+  if (!library) {
+    error = errno;
+    reason = dlerror();
+  }
+  return library;
+}
+
+void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error) {
+  dlerror();
+  errno = 0;
+  void* symbol = dlsym(library, name);
+  if (!symbol) error = errno;
+  return symbol;
+}
+
+}  // namespace platform
