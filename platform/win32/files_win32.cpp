@@ -1,0 +1,51 @@
+// Paths, the settings file reader and the existence test.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+const char kPathSeparator = '\\';
+const SettingsNameRule kSettingsNameRule = SettingsNameRule::kLastDotOfPath;
+const char* const kJavaMarkerNames[] = {"bin\\java.dll", nullptr};
+const char* const kJvmLibraryNames[] = {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll",
+                                        "bin\\classic\\jvm.dll", "bin\\hotspot\\jvm.dll", nullptr};
+const char kPrivateJreFolder[] = "jre\\";
+
+bool GetExecutablePath(CString& path, long& error) {
+  // A result that fills the buffer may be cut (and, on older systems, unterminated): read again
+  // into a buffer twice as large until the path fits.
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    char* buffer = path.GetBuffer(static_cast<int>(size));
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, size);
+    if (length == 0) {
+      error = static_cast<long>(GetLastError());
+      path.ReleaseBuffer(0);
+      return false;
+    }
+    if (length < size) {
+      path.ReleaseBuffer(static_cast<int>(length));
+      return true;
+    }
+    if (size >= 0x40000000) {  // no path is that long; stop rather than overflow the size
+      error = ERROR_INSUFFICIENT_BUFFER;
+      path.ReleaseBuffer(0);
+      return false;
+    }
+  }
+}
+
+unsigned long ReadProfileString(const char* file, const char* section, const char* key,
+                                char* buffer, unsigned long size) {
+  return GetPrivateProfileStringA(section, key, "", buffer, size, file);
+}
+
+bool FileExists(const char* path) {
+  WIN32_FIND_DATAA data;
+  HANDLE found = FindFirstFileA(path, &data);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  FindClose(found);
+  return true;
+}
+
+}  // namespace platform
