@@ -1,5 +1,6 @@
 // The executable's path, the settings file, existence tests and library loading on POSIX systems.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,21 +111,39 @@ bool FileExists(const char* path) {
   return stat(path, &info) == 0;
 }
 
+namespace {
+
+// The dynamic loader does not always leave errno set: find the number by looking at the file the
+// way the loader does. A file that opens and reads but is no loadable library is ENOEXEC.
+long LoadErrorNumber(const char* path) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return errno;
+  char magic[4];
+  const ssize_t got = read(file, magic, sizeof magic);
+  const long error = got < 0 ? errno : ENOEXEC;
+  close(file);
+  return error;
+}
+
+}  // namespace
+
 LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
   errno = 0;
   void* library = dlopen(path, RTLD_NOW);
   if (!library) {
     error = errno;
-    reason = dlerror();
+    const char* loaderReason = dlerror();
+    reason = loaderReason ? loaderReason : "";
+    if (error == 0) error = LoadErrorNumber(path);
   }
   return library;
 }
 
 void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error) {
   dlerror();
-  errno = 0;
   void* symbol = dlsym(library, name);
-  if (!symbol) error = errno;
+  // The loader gives no number for a missing symbol: say "no such entry".
+  if (!symbol) error = ENOENT;
   return symbol;
 }
 

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jre/jre_location.h"
+#include "jre/registered_jre.h"
+#include "launcher/java_launcher.h"
+#include "platform/posix/posix_platform.h"
+#include "settings/settings_file.h"
+#include "temp_folder.h"
+
+namespace {
+
+CJreEntryArray Candidates(const std::vector<std::string>& names) {
+  CJreEntryArray entries;
+  for (const std::string& name : names) {
+    entries.push_back({ParseVersion(name.c_str(), kMinimumFill), (name + "/").c_str()});
+  }
+  return entries;
+}
+
+CStringArray Preferred(const char* text) {
+  CStringArray pieces;
+  SplitString(pieces, text, ";");
+  return pieces;
+}
+
+TEST(ChooseJreHome, PrefersTheFirstMatchingPreferredVersion) {
+  struct Case {
+    std::vector<std::string> candidates;
+    const char* preferred;
+    const char* expected;  // null: no choice
+    const char* why;
+  } cases[] = {
+      {{"1.6", "1.6.0_20"}, "", "1.6.0_20/", "highest without preferences"},
+      {{"1.5", "1.5.0"}, "", "1.5/", "equal versions keep listing order"},
+      {{"1.5.0", "1.5"}, "", "1.5.0/", "equal versions keep listing order, reversed"},
+      {{"1.5.0_11", "1.5.0_22"}, "1.5", "1.5.0_22/", "highest of the preferred family"},
+      {{"1.6.0_1", "1.5.0_1"}, "1.5;1.6", "1.5.0_1/", "list order decides, not versions"},
+      {{"1.6.0_1", "1.5.0_1"}, "1.4;1.6", "1.6.0_1/", "unmatched entries are passed over"},
+      {{"1.6.0_1", "1.5.0_1"}, "1.4", "1.6.0_1/", "no match: highest"},
+      {{"1.6", "no digits"}, "", "no digits/", "an empty preference matches an all-zero version"},
+      {{"17.0.15", "25.0.3", "11.0.2"}, "11;17", "11.0.2/", "modern versions"},
+      {{}, "", nullptr, "no candidates"},
+  };
+  for (const auto& c : cases) {
+    CJreEntryArray candidates = Candidates(c.candidates);
+    CString home("untouched");
+    const bool chosen = ChooseJreHome(candidates, Preferred(c.preferred), home);
+    EXPECT_EQ(chosen, c.expected != nullptr) << c.why;
+    EXPECT_STREQ(home.GetString(), c.expected ? c.expected : "untouched") << c.why;
+  }
+}
+
+TEST(SortJreEntries, IsDescendingAndStable) {
+  CJreEntryArray entries = Candidates({"1.4", "1.6", "1.5.0", "1.6.0", "1.5", "1.10"});
+  SortJreEntries(entries);
+  std::vector<std::string> order;
+  for (const JreEntry& e : entries) order.emplace_back(e.home.GetString());
+  EXPECT_EQ(order, (std::vector<std::string>{"1.10/", "1.6/", "1.6.0/", "1.5.0/", "1.5/", "1.4/"}));
+}
+
+// Installed runtimes laid out as folders with `release` files, the way the system's JVM folders
+// hold them; a fixture library file stands in for the JVM.
+class RegisteredRuntimes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = platform::posix::RuntimeRoots();
+    platform::posix::SetRuntimeRoots({root_.path()});
+  }
+  void TearDown() override { platform::posix::SetRuntimeRoots(saved_); }
+
+  void Install(const std::string& folder, const std::string& version, bool withJvm = true,
+               const std::string& library = "lib/server/libjvm.so") {
+    root_.Write(folder + "/release", "JAVA_VERSION=\"" + version + "\"\n");
+    if (withJvm) root_.Write(folder + "/" + library, "");
+  }
+
+  std::string Choose(const char* min, const char* max, const char* preferred) {
+    CJavaLauncher launcher;
+    launcher.minVersion = ParseVersion(min, kMinimumFill);
+    launcher.maxVersion = ParseVersion(max, kMaximumFill);
+    SplitString(launcher.preferredVersions, preferred, ";");
+    CString home;
+    if (!launcher.FindRegisteredJre(home)) return "none";
+    return std::string(home.GetString()).substr(root_.path().size() + 1);
+  }
+
+  TempFolder root_;
+
+ private:
+  std::vector<std::string> saved_;
+};
+
+TEST_F(RegisteredRuntimes, FiltersByRangeAndChoosesByPreference) {
+  Install("a-jdk-11", "11.0.2");
+  Install("b-jdk-17", "17.0.15");
+  Install("c-jdk-21", "21.0.1");
+  Install("d-jdk-25-broken", "25.0.3", /*withJvm=*/false);
+  Install("e-jdk-8", "1.8.0_412", true, "lib/amd64/server/libjvm.so");
+  struct Case {
+    const char* min;
+    const char* max;
+    const char* preferred;
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"", "", "", "c-jdk-21/", "no bounds: highest usable; a home without a JVM does not count"},
+      {"11", "17", "", "b-jdk-17/", "maximum 17 is 17.65535.65535.65535"},
+      {"17.0.15", "17.0.15", "", "b-jdk-17/", "bounds are inclusive"},
+      {"any", "any", "11;17", "a-jdk-11/", "first preferred version that matches"},
+      {"12", "", "11", "c-jdk-21/", "a preferred version out of range is passed over"},
+      {"1.8", "1.8", "", "e-jdk-8/", "Java 8's library layout"},
+      {"22", "", "", "none", "nothing in range"},
+      {"", "abc", "", "c-jdk-21/", "a digitless maximum sets no upper bound"},
+  };
+  for (const auto& c : cases) {
+    // "any" is a settings keyword; the bounds here are parsed as the settings reader would.
+    const bool anyMin = std::string(c.min) == "any";
+    const bool anyMax = std::string(c.max) == "any";
+    EXPECT_EQ(
+        Choose(anyMin ? "0.0.0.0" : c.min, anyMax ? "65535.65535.65535.65535" : c.max, c.preferred),
+        c.expected)
+        << c.why;
+  }
+}
+
+TEST_F(RegisteredRuntimes, ListsAFolderReachedThroughLinksOnce) {
+  Install("jdk-17-real", "17.0.15");
+  std::filesystem::create_directory_symlink(root_ / "jdk-17-real", root_ / "a-link-to-17");
+  Install("jdk-17-other", "17.0.15");
+  platform::RegisteredRuntimeList list(0);
+  std::vector<std::string> names;
+  for (int i = 0; i < list.Names().GetSize(); ++i) {
+    CString home;
+    ASSERT_TRUE(list.ReadHome(i, home));
+    names.push_back(std::string(home.GetString()).substr(root_.path().size() + 1));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"jdk-17-other", "jdk-17-real"}));
+  // Equal versions keep that listing order, so the first listed wins the tie.
+  EXPECT_EQ(Choose("", "", ""), "jdk-17-other/");
+}
+
+TEST(FindJvmLibrary, TakesTheFirstThatExists) {
+  TempFolder jre;
+  const std::string home = jre.path() + "/";
+  EXPECT_STREQ(FindJvmLibrary(home.c_str()).GetString(), "");
+  jre.Write("lib/server/libjvm.so", "");
+  EXPECT_EQ(std::string(FindJvmLibrary(home.c_str()).GetString()), home + "lib/server/libjvm.so");
+  // A folder of the library's name counts for the probe; loading it fails later.
+  std::filesystem::create_directories(jre / "lib/client/libjvm.so");
+  EXPECT_EQ(std::string(FindJvmLibrary(home.c_str()).GetString()), home + "lib/client/libjvm.so");
+}
+
+TEST(WithTrailingSeparator, AddsOnlyWhenMissing) {
+  EXPECT_STREQ(WithTrailingSeparator("/opt/jre").GetString(), "/opt/jre/");
+  EXPECT_STREQ(WithTrailingSeparator("/opt/jre/").GetString(), "/opt/jre/");
+  EXPECT_STREQ(WithTrailingSeparator("").GetString(), "/");
+}
+
+}  // namespace
