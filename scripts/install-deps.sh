@@ -8,8 +8,15 @@ set -euo pipefail
 
 missing=()
 
+# `install-deps.sh linux` installs only what the Linux build and the demo need; no argument, all.
+group=${1:-all}
+current=
+# section <name>: the `need` lines that follow belong to that group.
+section() { current=$1; }
+
 # need <command-or-path> <package...>
 need() {
+  [[ $group == all || $group == "$current" ]] || return 0
   local probe=$1
   shift
   if [[ $probe == /* ]]; then
@@ -21,6 +28,7 @@ need() {
 }
 
 # ---- Windows cross builds ----------------------------------------------------------------------
+section windows
 # The posix thread variants; -static links their winpthread in, so the exes import system DLLs only.
 need i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
 need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
@@ -37,8 +45,15 @@ need Xvfb xvfb
 need xdpyinfo x11-utils
 
 # ---- Linux build and tests ---------------------------------------------------------------------
+section linux
 need cmake cmake
 need g++ g++
+need javac default-jdk-headless
+need jar default-jdk-headless
+need /usr/include/gtest/gtest.h libgtest-dev
+need /usr/include/X11/Xlib.h libx11-dev
+
+section test
 
 if ((${#missing[@]} == 0)); then
   exit 0
