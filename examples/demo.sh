@@ -20,7 +20,7 @@ Class Path=$PWD/$demo/lib/demo.jar
 
 [Java Runtime Environment]
 Main Class=demo.DemoApp
-Virtual Machine Parameters=-Xmx128m -Ddemo.greeting="hello world"
+Virtual Machine Parameters=-Xmx128m "-Ddemo.greeting=hello world"
 Minimum Version=11
 Maximum Version=any
 Preferred versions=
