@@ -17,6 +17,7 @@ set(JLAUNCH_WIN32_SOURCES
   platform/win32/registry_win32.cpp
   platform/win32/text_win32.cpp
   platform/win32/ui_win32.cpp
+  platform/win32/window_win32.cpp
   platform/win32/window_module.cpp)
 
 # Our own jni_md.h comes first; the JDK's OS-specific folder is never on the Windows include path.
@@ -32,15 +33,15 @@ add_custom_command(
   COMMENT "Drawing jlaunch.ico")
 configure_file(res/jlaunch.manifest.in ${_res_out}/jlaunch.manifest @ONLY)
 string(REPLACE "." "," JLAUNCH_VERSION_COMMAS "${JLAUNCH_VERSION}")
+file(CONFIGURE OUTPUT ${_res_out}/jlaunch_version.h CONTENT
+  "#define JLAUNCH_VERSION_COMMAS @JLAUNCH_VERSION_COMMAS@\n#define JLAUNCH_VERSION_TEXT \"@JLAUNCH_VERSION@\"\n"
+  @ONLY)
 set_source_files_properties(res/jlaunch.rc PROPERTIES
-  OBJECT_DEPENDS "${_res_out}/jlaunch.ico;${_res_out}/jlaunch.manifest")
+  OBJECT_DEPENDS "${_res_out}/jlaunch.ico;${_res_out}/jlaunch.manifest;${_res_out}/jlaunch_version.h")
 # A target of its own: the warning flags of the C++ build mean nothing to the resource compiler.
 add_library(jlaunch_resources OBJECT res/jlaunch.rc)
 set_property(TARGET jlaunch_resources PROPERTY COMPILE_OPTIONS "")
 target_include_directories(jlaunch_resources PRIVATE ${_res_out})
-target_compile_definitions(jlaunch_resources PRIVATE
-  JLAUNCH_VERSION_TEXT="${JLAUNCH_VERSION}"
-  JLAUNCH_VERSION_COMMAS=${JLAUNCH_VERSION_COMMAS})
 
 add_executable(jlaunch WIN32
   ${JLAUNCH_BASE_SOURCES}
@@ -52,7 +53,8 @@ target_include_directories(jlaunch PRIVATE ${CMAKE_SOURCE_DIR} ${JLAUNCH_JNI_INC
 # ANSI calls throughout: the launcher's text is 8-bit in the ANSI code page.
 target_compile_definitions(jlaunch PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0502 WINVER=0x0502 _WIN32_IE=0x0600)
 # The C and C++ runtimes and winpthread are linked in, so the exe runs from any folder alone.
-target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++
+  $<$<CONFIG:Release,MinSizeRel>:-s>)
 target_link_libraries(jlaunch PRIVATE comctl32 ole32 advapi32 user32 gdi32 kernel32)
 
 option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)

@@ -1,0 +1,125 @@
+// The splash window's layer on user32 and gdi32: each operation is the Win32 call of the same
+// purpose. Messages reach the window object through a procedure that finds the object in the
+// window's user data; the object is handed over on the window's first message, through the
+// window module.
+#include <windows.h>
+
+#include "platform/win32/window_module.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* object = reinterpret_cast<WindowImpl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!object) return DefWindowProcA(window, message, wParam, lParam);
+  intptr_t result = 0;
+  const bool handled = object->HandleMessage(message, static_cast<uintptr_t>(wParam),
+                                             static_cast<intptr_t>(lParam), result);
+  if (!handled) result = DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window's last message: unbind the object, whose handle is now stale.
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    object->OnFinalMessage();
+  }
+  return result;
+}
+
+// The class's procedure: binds a new window to the object being created, then hands this and
+// every later message to the routed procedure.
+LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* object = static_cast<WindowImpl*>(g_windowModule.TakeCreatingObject());
+  if (!object) return DefWindowProcA(window, message, wParam, lParam);
+  object->AttachHandle(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RoutedWindowProc));
+  return RoutedWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+BitmapHandle LoadBitmapFile(const char* path) {
+  return LoadImageA(g_windowModule.GetModuleInstance(), path, IMAGE_BITMAP, 0, 0,
+                    LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+}
+
+bool GetBitmapSize(BitmapHandle bitmap, int& width, int& height) {
+  BITMAP info;
+  if (!bitmap || !GetObjectA(static_cast<HBITMAP>(bitmap), sizeof info, &info)) return false;
+  width = info.bmWidth;
+  height = info.bmHeight;
+  return true;
+}
+
+void FreeBitmap(BitmapHandle bitmap) {
+  if (bitmap) DeleteObject(static_cast<HBITMAP>(bitmap));
+}
+
+void GetFullScreenSize(int& width, int& height) {
+  width = GetSystemMetrics(SM_CXFULLSCREEN);
+  height = GetSystemMetrics(SM_CYFULLSCREEN);
+}
+
+ClassAtom RegisterWindowClass(WindowClassInfo& info) {
+  if (info.atom) return info.atom;
+  WNDCLASSEXA description = {};
+  description.cbSize = sizeof description;
+  description.style = info.style;
+  description.lpfnWndProc = &StartWindowProc;
+  description.hInstance = g_windowModule.GetModuleInstance();
+  description.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  description.lpszClassName = info.name;
+  info.atom = RegisterClassExA(&description);
+  return info.atom;
+}
+
+WindowImpl::~WindowImpl() {
+  if (window_) ::DestroyWindow(static_cast<HWND>(window_));
+}
+
+WindowHandle WindowImpl::CreateFromAtom(ClassAtom atom, WindowHandle parent, const WindowRect& rect,
+                                        const char* title, unsigned long style,
+                                        unsigned long exStyle) {
+  if (atom == 0) return nullptr;
+  g_windowModule.SetCreatingObject(this);
+  HWND window =
+      CreateWindowExA(exStyle, MAKEINTATOM(atom), title, style, rect.left, rect.top,
+                      rect.right - rect.left, rect.bottom - rect.top, static_cast<HWND>(parent),
+                      nullptr, g_windowModule.GetModuleInstance(), nullptr);
+  // Creation that failed before the first message leaves the object behind; drop it.
+  g_windowModule.TakeCreatingObject();
+  return window;
+}
+
+bool WindowImpl::DestroyWindow() {
+  if (!window_) return false;
+  return ::DestroyWindow(static_cast<HWND>(window_)) != FALSE;
+}
+
+void ShowWindowNormal(WindowHandle window) {
+  if (window) ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
+}
+
+void PaintWindowNow(WindowHandle window) {
+  if (window) UpdateWindow(static_cast<HWND>(window));
+}
+
+void PaintBitmap(WindowHandle window, BitmapHandle bitmap) {
+  HWND hwnd = static_cast<HWND>(window);
+  PAINTSTRUCT paint;
+  HDC target = BeginPaint(hwnd, &paint);
+  int width = 0;
+  int height = 0;
+  if (target && GetBitmapSize(bitmap, width, height)) {
+    HDC source = CreateCompatibleDC(target);
+    HGDIOBJ previous = SelectObject(source, static_cast<HBITMAP>(bitmap));
+    BitBlt(target, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    SelectObject(source, previous);
+    DeleteDC(source);
+  }
+  EndPaint(hwnd, &paint);
+}
+
+}  // namespace platform
