@@ -1,0 +1,178 @@
+// Launches against the fixture JVM library: what the launcher hands the VM, and the failures that
+// a real VM cannot be made to show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launch_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An install folder whose "JRE Path" names a runtime holding a fixture library variant.
+class FixtureLaunch {
+ public:
+  explicit FixtureLaunch(const std::string& variant = "fakejvm") {
+    fs::create_directories(app_.folder() / "jre/lib/server");
+    fs::copy_file(std::string(JLAUNCH_FIXTURES) + "/" + variant + "/libjvm.so",
+                  app_.folder() / "jre/lib/server/libjvm.so");
+  }
+
+  void WriteSettings(const std::string& vmParameters, const std::string& mainClass = "demo.Main") {
+    app_.WriteSettings(
+        "[Class Path]\nClass Path=lib/app.jar\n[Java Runtime Environment]\nMain Class=" +
+        mainClass + "\nVirtual Machine Parameters=" + vmParameters +
+        "\nJRE Path=" + app_.folder().path() + "/jre\n");
+  }
+
+  LaunchResult Run(const std::vector<std::string>& args = {}) { return app_.Run(args); }
+
+  std::vector<std::string> Record() const {
+    std::ifstream file(app_.folder() / "jre/lib/server/jvm-record.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The recorded lines that start with `prefix`, in order.
+  std::vector<std::string> Recorded(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const std::string& line : Record()) {
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  const InstallFolder& app() const { return app_; }
+
+ private:
+  InstallFolder app_;
+};
+
+TEST(FixtureVm, ReceivesOptionsInOrderWithClassPathFirst) {
+  FixtureLaunch launch;
+  launch.WriteSettings("-Xmx256m \"-Dx=a b\" -Dy=1");
+  const LaunchResult result = launch.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(launch.Recorded("option "),
+            (std::vector<std::string>{"option -Djava.class.path=lib/app.jar", "option -Xmx256m",
+                                      "option -Dx=a b", "option -Dy=1"}));
+  EXPECT_EQ(launch.Recorded("version "), std::vector<std::string>{"version 0x10002"});
+  EXPECT_EQ(launch.Recorded("ignoreunrecognized "),
+            std::vector<std::string>{"ignoreunrecognized 0"});
+}
+
+TEST(FixtureVm, PassesArgumentBytesAndCleansUp) {
+  FixtureLaunch launch;
+  launch.WriteSettings("");
+  const std::vector<std::string> args = {"", "two words", "\xFC\xFF", "-nosplash"};
+  const LaunchResult result = launch.Run(args);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> expected = {"main 4"};
+  for (size_t i = 0; i < args.size(); ++i) {
+    expected.push_back("arg " + std::to_string(i) + " " + Hex(args[i]));
+  }
+  std::vector<std::string> got = launch.Recorded("main ");
+  for (const std::string& line : launch.Recorded("arg ")) got.push_back(line);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(launch.Recorded("findclass demo/"), std::vector<std::string>{"findclass demo/Main"});
+  // The thread detaches before the VM is destroyed, and the launcher breaks no JNI rule.
+  const std::vector<std::string> record = launch.Record();
+  const auto detach = std::find(record.begin(), record.end(), "detach");
+  const auto destroy = std::find(record.begin(), record.end(), "destroy");
+  EXPECT_TRUE(detach != record.end() && destroy != record.end() && detach < destroy);
+  for (const char* misuse : {"bad-ref", "jni-with-pending", "jni-detached", "unexpected", "leak"}) {
+    EXPECT_TRUE(launch.Recorded(misuse).empty()) << misuse;
+  }
+}
+
+TEST(FixtureVm, DecodesWithTheNativeEncodingOrFallsBack) {
+  struct Case {
+    const char* parameters;
+    std::vector<std::string> lookups;  // what the launcher asked the VM
+  } cases[] = {
+      {"-Dfixture.encoding=ISO-8859-1", {"getproperty sun.jnu.encoding", "forname ISO-8859-1"}},
+      {"-Dfixture.noencoding=1", {"getproperty sun.jnu.encoding"}},
+  };
+  for (const auto& c : cases) {
+    FixtureLaunch launch;
+    launch.WriteSettings(c.parameters);
+    const LaunchResult result = launch.Run({"x"});
+    EXPECT_EQ(result.exitCode, 0) << c.parameters << result.err;
+    std::vector<std::string> got = launch.Recorded("getproperty ");
+    for (const std::string& line : launch.Recorded("forname ")) got.push_back(line);
+    EXPECT_EQ(got, c.lookups) << c.parameters;
+    EXPECT_EQ(launch.Recorded("arg 0 "), std::vector<std::string>{"arg 0 78"}) << c.parameters;
+  }
+}
+
+struct FailureCase {
+  const char* variant;
+  const char* parameters;
+  const char* message;  // exact standard error after the fixture's own lines
+  const char* why;
+};
+
+TEST(FixtureVm, FailuresGiveTheirMessageAndMinusOne) {
+  const FailureCase cases[] = {
+      {"fakejvm_nocreate", "", "Windows exception: cannot find CreateJavaVM JNI (errno = 2).\n",
+       "no JNI_CreateJavaVM"},
+      {"fakejvm_nodefault", "", "Windows exception: cannot find CreateJavaVM JNI (errno = 2).\n",
+       "no JNI_GetDefaultJavaVMInitArgs"},
+      {"fakejvm", "-Dfixture.refuse=1", "JNI exception: failed to create the Java VM.\n",
+       "creation refused"},
+      {"fakejvm", "-Dfixture.nomain=clean", "No main method found in specified class.\n",
+       "no main, nothing pending"},
+      {"fakejvm", "-Dfixture.nomain=pending", "", "no main, exception described only"},
+      {"fakejvm", "-Dfixture.detachfail=1", "", "detaching fails"},
+      {"fakejvm", "-Dfixture.throw=1", "", "main throws"},
+      {"fakejvm", "-Dfixture.missingclass=1", "Could not find the main class demo/Main.\n",
+       "class not found"},
+  };
+  for (const FailureCase& c : cases) {
+    FixtureLaunch launch(c.variant);
+    launch.WriteSettings(c.parameters);
+    const LaunchResult result = launch.Run();
+    EXPECT_EQ(result.exitCode, 255) << c.why;
+    const std::string err = result.err;
+    const std::string message = c.message;
+    EXPECT_TRUE(err.size() >= message.size() &&
+                err.compare(err.size() - message.size(), message.size(), message) == 0)
+        << c.why << ":\n"
+        << err;
+    if (message.empty()) {
+      EXPECT_EQ(err.find("main class"), std::string::npos) << c.why;
+      EXPECT_EQ(err.find("No main method"), std::string::npos) << c.why;
+    }
+  }
+}
+
+TEST(FixtureVm, ThrowingMainIsDescribedThenDetachedAndDestroyed) {
+  FixtureLaunch launch;
+  launch.WriteSettings("-Dfixture.throw=1");
+  const LaunchResult result = launch.Run();
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_NE(result.err.find("thrown by main"), std::string::npos) << result.err;
+  const std::vector<std::string> record = launch.Record();
+  const auto describe =
+      std::find(record.begin(), record.end(), "describe java/lang/RuntimeException");
+  const auto detach = std::find(record.begin(), record.end(), "detach");
+  const auto destroy = std::find(record.begin(), record.end(), "destroy");
+  ASSERT_NE(describe, record.end());
+  EXPECT_TRUE(describe < detach && detach < destroy);
+}
+
+TEST(FixtureVm, FailedCreationDestroysNothing) {
+  FixtureLaunch launch;
+  launch.WriteSettings("-Dfixture.refuse=1");
+  launch.Run();
+  EXPECT_TRUE(launch.Recorded("destroy").empty());
+  EXPECT_TRUE(launch.Recorded("findclass").empty());
+}
+
+}  // namespace
