@@ -3,7 +3,9 @@ set(JLAUNCH_PLATFORM_SOURCES
   platform/posix/text_and_process.cpp
   platform/posix/files.cpp
   platform/posix/runtimes.cpp
-  platform/posix/error_box.cpp)
+  platform/posix/error_box.cpp
+  platform/posix/window_x11.cpp
+  splash/bmp_reader.cpp)
 
 add_library(jlaunch_core STATIC
   ${JLAUNCH_BASE_SOURCES} ${JLAUNCH_PLATFORM_SOURCES} ${JLAUNCH_CORE_SOURCES})

@@ -4,22 +4,27 @@
 
 #include "base/cstring.h"
 #include "platform/platform.h"
+#include "platform/window.h"
 
-class CSplashScreenWindow {
+class CSplashScreenWindow : public platform::WindowImpl {
  public:
   CSplashScreenWindow() = default;
-  ~CSplashScreenWindow();
-  CSplashScreenWindow(const CSplashScreenWindow&) = delete;
-  CSplashScreenWindow& operator=(const CSplashScreenWindow&) = delete;
+  ~CSplashScreenWindow() override;
 
   // Loads the bitmap and creates the window, hidden. Returns its handle, or null when no window
-  // was created.
+  // was created (a bitmap that cannot be loaded gives no window either).
   platform::WindowHandle Create(const CString& bitmapPath, bool shadow);
-  platform::WindowHandle Handle() const { return window_; }
-  void Destroy();
+
+  bool HandleMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
+                     intptr_t& result) override;
+  void OnPaint();
+  intptr_t OnEraseBkgnd();
+
+  // The description every splash window is registered with, once per process.
+  static platform::WindowClassInfo& ClassInfo();
 
  private:
-  platform::WindowHandle window_ = nullptr;
+  platform::BitmapHandle bitmap_ = nullptr;
 };
 
 // Where a window of the bitmap's size stands centred in the full-screen area; the division

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/window_events.h"
 
 extern char** environ;
 
@@ -50,8 +51,14 @@ bool RunDialog(const std::vector<std::string>& argv, const std::string& input) {
   }
   close(pipeEnds[1]);
   if (spawned != 0) return false;
+  // No message loop runs while the dialog is up, so the wait itself keeps the splash painted.
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return true;
+    posix::DispatchPendingWindowEvents();
+    usleep(20000);
   }
   // 127 is what a spawn that found nothing to execute leaves behind.
   return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);

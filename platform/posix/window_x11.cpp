@@ -1,0 +1,361 @@
+// The window layer on X11: a splash window is an override-redirect window (no frame, not managed,
+// raised above the others) painted from a client-side image of the decoded bitmap. No display, no
+// libX11 or an unreadable bitmap simply mean no window.
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#include <vector>
+
+#include "platform/posix/window_events.h"
+#include "platform/posix/x11.h"
+#include "platform/window.h"
+#include "splash/bmp_reader.h"
+
+namespace platform {
+
+namespace posix {
+
+const X11Functions* LoadX11() {
+  static bool tried = false;
+  static X11Functions functions;
+  static bool complete = false;
+  if (tried) return complete ? &functions : nullptr;
+  tried = true;
+  // Never closed: AWT may load the same library later and share it.
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  complete = true;
+  auto bind = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+    if (!slot) complete = false;
+  };
+  bind(functions.initThreads, "XInitThreads");
+  bind(functions.openDisplay, "XOpenDisplay");
+  bind(functions.closeDisplay, "XCloseDisplay");
+  bind(functions.defaultScreen, "XDefaultScreen");
+  bind(functions.rootWindow, "XRootWindow");
+  bind(functions.displayWidth, "XDisplayWidth");
+  bind(functions.displayHeight, "XDisplayHeight");
+  bind(functions.defaultVisual, "XDefaultVisual");
+  bind(functions.defaultDepth, "XDefaultDepth");
+  bind(functions.connectionNumber, "XConnectionNumber");
+  bind(functions.createWindow, "XCreateWindow");
+  bind(functions.destroyWindow, "XDestroyWindow");
+  bind(functions.mapRaised, "XMapRaised");
+  bind(functions.unmapWindow, "XUnmapWindow");
+  bind(functions.createImage, "XCreateImage");
+  bind(functions.getImage, "XGetImage");
+  bind(functions.putImage, "XPutImage");
+  bind(functions.createGC, "XCreateGC");
+  bind(functions.freeGC, "XFreeGC");
+  bind(functions.sync, "XSync");
+  bind(functions.flush, "XFlush");
+  bind(functions.checkTypedWindowEvent, "XCheckTypedWindowEvent");
+  bind(functions.queryTree, "XQueryTree");
+  bind(functions.getWindowAttributes, "XGetWindowAttributes");
+  bind(functions.free, "XFree");
+  return complete ? &functions : nullptr;
+}
+
+}  // namespace posix
+
+namespace {
+
+using posix::X11Functions;
+
+// How long showing a window waits for the server to map and expose it. Bounded, so that a server
+// that never answers cannot hold up the launch.
+constexpr std::chrono::milliseconds kShowWait(2000);
+
+struct DecodedBitmap {
+  splash::Bitmap pixels;
+  XImage* image = nullptr;  // made on first paint, in the display's pixel format
+};
+
+struct LiveWindow {
+  Window id;
+  WindowImpl* object;
+  bool painted;
+};
+
+struct Connection {
+  const X11Functions* x = nullptr;
+  Display* display = nullptr;
+  std::vector<LiveWindow> windows;
+};
+
+Connection& State() {
+  static Connection connection;
+  return connection;
+}
+
+// Opens the display named by DISPLAY on first use; null when there is none.
+Connection* Connect() {
+  Connection& state = State();
+  if (state.display) return &state;
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return nullptr;
+  const X11Functions* x = posix::LoadX11();
+  if (!x) return nullptr;
+  // AWT talks to X11 from several threads in this process; Xlib must know before any connection.
+  x->initThreads();
+  state.display = x->openDisplay(nullptr);
+  if (!state.display) return nullptr;
+  state.x = x;
+  return &state;
+}
+
+Window ToWindow(WindowHandle handle) {
+  return static_cast<Window>(reinterpret_cast<uintptr_t>(handle));
+}
+
+LiveWindow* Find(Connection& state, Window id) {
+  for (LiveWindow& window : state.windows) {
+    if (window.id == id) return &window;
+  }
+  return nullptr;
+}
+
+void Forget(Connection& state, Window id) {
+  for (size_t i = 0; i < state.windows.size(); ++i) {
+    if (state.windows[i].id == id) {
+      state.windows.erase(state.windows.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void Route(LiveWindow& window, unsigned message) {
+  intptr_t result = 0;
+  window.object->HandleMessage(message, 0, 0, result);
+  if (message == kMessagePaint) window.painted = true;
+}
+
+// Waits for one event of `type` for the window, up to `limit`. True when it came.
+bool WaitForEvent(Connection& state, Window id, int type, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  XEvent event;
+  for (;;) {
+    if (state.x->checkTypedWindowEvent(state.display, id, type, &event)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd descriptor = {state.x->connectionNumber(state.display), POLLIN, 0};
+    poll(&descriptor, 1, static_cast<int>(left.count()));
+  }
+}
+
+// Takes every pending Expose event of the window; true when there was one.
+bool TakeExposures(Connection& state, Window id) {
+  bool exposed = false;
+  XEvent event;
+  while (state.x->checkTypedWindowEvent(state.display, id, Expose, &event)) exposed = true;
+  return exposed;
+}
+
+int ShiftOf(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+unsigned long Scale(uint32_t channel, unsigned long mask) {
+  const int shift = ShiftOf(mask);
+  const unsigned long maximum = mask >> shift;
+  return ((channel * maximum + 127) / 255) << shift;
+}
+
+XImage* MakeImage(Connection& state, const splash::Bitmap& bitmap) {
+  Display* display = state.display;
+  const int screen = state.x->defaultScreen(display);
+  Visual* visual = state.x->defaultVisual(display, screen);
+  const int depth = state.x->defaultDepth(display, screen);
+  XImage* image = state.x->createImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                       nullptr, static_cast<unsigned>(bitmap.width),
+                                       static_cast<unsigned>(bitmap.height), 32, 0);
+  if (!image) return nullptr;
+  // XDestroyImage releases the pixel memory with free().
+  image->data = static_cast<char*>(
+      std::malloc(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height)));
+  if (!image->data) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  for (int y = 0; y < bitmap.height; ++y) {
+    for (int x = 0; x < bitmap.width; ++x) {
+      const uint32_t rgb = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
+      const unsigned long value = Scale((rgb >> 16) & 0xFF, visual->red_mask) |
+                                  Scale((rgb >> 8) & 0xFF, visual->green_mask) |
+                                  Scale(rgb & 0xFF, visual->blue_mask);
+      XPutPixel(image, x, y, value);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+// ---- Bitmaps ----------------------------------------------------------------------------------
+
+BitmapHandle LoadBitmapFile(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[65536];
+  size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return nullptr;
+  auto* bitmap = new DecodedBitmap();
+  if (!splash::DecodeBmp(bytes.data(), bytes.size(), bitmap->pixels)) {
+    delete bitmap;
+    return nullptr;
+  }
+  return bitmap;
+}
+
+bool GetBitmapSize(BitmapHandle handle, int& width, int& height) {
+  if (!handle) return false;
+  const auto* bitmap = static_cast<const DecodedBitmap*>(handle);
+  width = bitmap->pixels.width;
+  height = bitmap->pixels.height;
+  return true;
+}
+
+void FreeBitmap(BitmapHandle handle) {
+  auto* bitmap = static_cast<DecodedBitmap*>(handle);
+  if (!bitmap) return;
+  if (bitmap->image) XDestroyImage(bitmap->image);
+  delete bitmap;
+}
+
+// ---- Screen -----------------------------------------------------------------------------------
+
+void GetFullScreenSize(int& width, int& height) {
+  width = 0;
+  height = 0;
+  Connection* state = Connect();
+  if (!state) return;
+  const int screen = state->x->defaultScreen(state->display);
+  width = state->x->displayWidth(state->display, screen);
+  height = state->x->displayHeight(state->display, screen);
+}
+
+// ---- Window classes ---------------------------------------------------------------------------
+
+// X11 has no window classes: the description is only remembered, under an atom of our own, so
+// that registration happens once per description as elsewhere.
+ClassAtom RegisterWindowClass(WindowClassInfo& info) {
+  static ClassAtom lastAtom = 0;
+  if (info.atom == 0) info.atom = ++lastAtom;
+  return info.atom;
+}
+
+// ---- Windows ----------------------------------------------------------------------------------
+
+WindowImpl::~WindowImpl() {
+  // A window that outlives its object must not route to it any more.
+  if (window_) Forget(State(), ToWindow(window_));
+}
+
+WindowHandle WindowImpl::CreateFromAtom(ClassAtom atom, WindowHandle /*parent*/,
+                                        const WindowRect& rect, const char* /*title*/,
+                                        unsigned long /*style*/, unsigned long /*exStyle*/) {
+  if (atom == 0) return nullptr;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return nullptr;
+  Connection* state = Connect();
+  if (!state) return nullptr;
+  Display* display = state->display;
+  // Override-redirect stands for the popup style: no frame, no title, no taskbar entry. With no
+  // background the server never clears it, which is what answering the erase message means.
+  XSetWindowAttributes attributes = {};
+  attributes.override_redirect = True;
+  attributes.background_pixmap = None;
+  attributes.event_mask = ExposureMask | StructureNotifyMask;
+  const Window id = state->x->createWindow(
+      display, state->x->rootWindow(display, state->x->defaultScreen(display)), rect.left, rect.top,
+      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+      CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+  if (id == 0) return nullptr;
+  state->windows.push_back({id, this, false});
+  window_ = reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(id));
+  return window_;
+}
+
+bool WindowImpl::DestroyWindow() {
+  if (!window_) return false;
+  Connection& state = State();
+  const Window id = ToWindow(window_);
+  Forget(state, id);
+  state.x->destroyWindow(state.display, id);
+  // Gone from the screen before the launcher waits for the application's last thread.
+  state.x->sync(state.display, True);
+  OnFinalMessage();
+  if (state.windows.empty()) {
+    state.x->closeDisplay(state.display);
+    state.display = nullptr;
+  }
+  return true;
+}
+
+void ShowWindowNormal(WindowHandle handle) {
+  Connection& state = State();
+  if (!handle || !state.display) return;
+  const Window id = ToWindow(handle);
+  state.x->mapRaised(state.display, id);
+  state.x->flush(state.display);
+  WaitForEvent(state, id, MapNotify, kShowWait);
+}
+
+void PaintWindowNow(WindowHandle handle) {
+  Connection& state = State();
+  if (!handle || !state.display) return;
+  const Window id = ToWindow(handle);
+  LiveWindow* window = Find(state, id);
+  if (!window) return;
+  // The first paint waits for the server's exposure, so that what is drawn is not cleared again.
+  bool exposed = TakeExposures(state, id);
+  if (!exposed && !window->painted) exposed = WaitForEvent(state, id, Expose, kShowWait);
+  if (exposed || !window->painted) Route(*window, kMessagePaint);
+}
+
+void PaintBitmap(WindowHandle handle, BitmapHandle bitmapHandle) {
+  Connection& state = State();
+  auto* bitmap = static_cast<DecodedBitmap*>(bitmapHandle);
+  if (!handle || !bitmap || !state.display) return;
+  if (!bitmap->image) bitmap->image = MakeImage(state, bitmap->pixels);
+  if (!bitmap->image) return;
+  const Window id = ToWindow(handle);
+  GC gc = state.x->createGC(state.display, id, 0, nullptr);
+  state.x->putImage(state.display, id, gc, bitmap->image, 0, 0, 0, 0,
+                    static_cast<unsigned>(bitmap->pixels.width),
+                    static_cast<unsigned>(bitmap->pixels.height));
+  state.x->freeGC(state.display, gc);
+  state.x->sync(state.display, False);
+}
+
+namespace posix {
+
+void DispatchPendingWindowEvents() {
+  Connection& state = State();
+  if (!state.display) return;
+  for (size_t i = 0; i < state.windows.size(); ++i) {
+    if (TakeExposures(state, state.windows[i].id)) Route(state.windows[i], kMessagePaint);
+  }
+}
+
+}  // namespace posix
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// libX11, reached at run time: the launcher must start where no X11 is installed, so nothing links
+// against it. The functions are looked up by name when first needed; AWT later loads the same
+// library, which then stays shared.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform {
+namespace posix {
+
+struct X11Functions {
+  decltype(&::XInitThreads) initThreads;
+  decltype(&::XOpenDisplay) openDisplay;
+  decltype(&::XCloseDisplay) closeDisplay;
+  decltype(&::XDefaultScreen) defaultScreen;
+  decltype(&::XRootWindow) rootWindow;
+  decltype(&::XDisplayWidth) displayWidth;
+  decltype(&::XDisplayHeight) displayHeight;
+  decltype(&::XDefaultVisual) defaultVisual;
+  decltype(&::XDefaultDepth) defaultDepth;
+  decltype(&::XConnectionNumber) connectionNumber;
+  decltype(&::XCreateWindow) createWindow;
+  decltype(&::XDestroyWindow) destroyWindow;
+  decltype(&::XMapRaised) mapRaised;
+  decltype(&::XUnmapWindow) unmapWindow;
+  decltype(&::XCreateImage) createImage;
+  decltype(&::XGetImage) getImage;
+  decltype(&::XPutImage) putImage;
+  decltype(&::XCreateGC) createGC;
+  decltype(&::XFreeGC) freeGC;
+  decltype(&::XSync) sync;
+  decltype(&::XFlush) flush;
+  decltype(&::XCheckTypedWindowEvent) checkTypedWindowEvent;
+  decltype(&::XQueryTree) queryTree;
+  decltype(&::XGetWindowAttributes) getWindowAttributes;
+  decltype(&::XFree) free;
+};
+
+// The functions, or null when libX11 or one of them is missing.
+const X11Functions* LoadX11();
+
+}  // namespace posix
+}  // namespace platform

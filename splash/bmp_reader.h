@@ -1,0 +1,27 @@
+// A reader for Windows bitmap files, for systems without one: the layouts that Windows itself loads
+// from files (core and info headers up to version 5; 1, 4 and 8-bit palettes; 16, 24 and 32-bit
+// pixels, plain or with bit-field masks; bottom-up and top-down). Compressed files are refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace splash {
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  // 0x00RRGGBB, the top row first.
+  std::vector<uint32_t> pixels;
+};
+
+// The largest bitmap accepted, so that a hostile header cannot ask for a huge allocation.
+constexpr int kMaxBitmapSide = 16384;
+constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 24;
+
+// Decodes a whole file held in memory. Any file it cannot read completely gives false and leaves
+// `out` empty; it never reads outside [data, data + size).
+bool DecodeBmp(const unsigned char* data, size_t size, Bitmap& out);
+
+}  // namespace splash

@@ -1,0 +1,435 @@
+// The splash window of the Linux launcher, seen on a real X server: the launcher runs a Java main
+// that waits on files in its folder, and the tests read the screen at each stop.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/x11.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kBitmapWidth = 400;
+constexpr int kBitmapHeight = 300;
+
+// Polls until `condition` holds. The bound only keeps a broken launch from hanging the run.
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    usleep(20000);
+  }
+  return condition();
+}
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& outPath, const std::string& errPath) {
+  std::vector<char*> args;
+  for (const std::string& item : argv) args.push_back(const_cast<char*>(item.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& item : environment) env.push_back(const_cast<char*>(item.c_str()));
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+// A pattern that shows any shift, mirror or cut of the picture.
+uint32_t PatternPixel(int x, int y) {
+  return (static_cast<uint32_t>(x * 5 & 0xFF) << 16) | (static_cast<uint32_t>(y * 3 & 0xFF) << 8) |
+         static_cast<uint32_t>((x + 2 * y) & 0xFF);
+}
+
+// A 24-bit bottom-up BMP file of the pattern.
+std::string PatternBmp(int width, int height) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::string data(static_cast<size_t>(54 + stride * height), '\0');
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  data[0] = 'B';
+  data[1] = 'M';
+  put32(2, static_cast<uint32_t>(data.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  data[26] = 1;
+  data[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    const size_t row = 54 + static_cast<size_t>(stride) * static_cast<size_t>(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t rgb = PatternPixel(x, y);
+      data[row + x * 3] = static_cast<char>(rgb);
+      data[row + x * 3 + 1] = static_cast<char>(rgb >> 8);
+      data[row + x * 3 + 2] = static_cast<char>(rgb >> 16);
+    }
+  }
+  return data;
+}
+
+// An X server of our own for the test, on a display number it picks itself.
+class Xvfb {
+ public:
+  bool Start() {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    const std::string fd = std::to_string(ends[1]);
+    pid_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                 "/dev/null", "/dev/null");
+    close(ends[1]);
+    std::string number;
+    pollfd descriptor = {ends[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && poll(&descriptor, 1, 30000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    close(ends[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    return true;
+  }
+
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+struct ShownWindow {
+  unsigned long id;
+  int x, y, width, height;
+};
+
+// What the test sees on the display, read through the launcher's own libX11 binding.
+class Screen {
+ public:
+  bool Open(const std::string& name) {
+    x_ = platform::posix::LoadX11();
+    if (!x_) return false;
+    display_ = x_->openDisplay(name.c_str());
+    return display_ != nullptr;
+  }
+
+  ~Screen() {
+    if (display_) x_->closeDisplay(display_);
+  }
+
+  Window Root() const { return x_->rootWindow(display_, x_->defaultScreen(display_)); }
+
+  // The viewable override-redirect windows on the root: splash windows and nothing else here.
+  std::vector<ShownWindow> Splashes() const {
+    std::vector<ShownWindow> found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!x_->queryTree(display_, Root(), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (children[i] == cover_) continue;
+      if (!x_->getWindowAttributes(display_, children[i], &attributes)) continue;
+      if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+      found.push_back(
+          {children[i], attributes.x, attributes.y, attributes.width, attributes.height});
+    }
+    if (children) x_->free(children);
+    return found;
+  }
+
+  // Whether the screen at (left, top) shows the whole pattern; counts the pixels that differ.
+  int CountPatternMismatches(int left, int top, int width, int height) const {
+    XImage* image = x_->getImage(display_, Root(), left, top, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return width * height;
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != PatternPixel(x, y)) ++mismatches;
+      }
+    }
+    XDestroyImage(image);
+    return mismatches;
+  }
+
+  // Puts a window of our own over the area and takes it away again, so that what was below must
+  // be painted anew.
+  void CoverAndUncover(int left, int top, int width, int height) {
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x00FF00;
+    cover_ = x_->createWindow(display_, Root(), left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    x_->mapRaised(display_, cover_);
+    x_->sync(display_, False);
+    covered_ = WaitUntil([&] { return CountPatternMismatches(left, top, width, height) > 0; });
+    x_->destroyWindow(display_, cover_);
+    x_->sync(display_, False);
+    cover_ = 0;
+  }
+  bool WasCovered() const { return covered_; }
+
+ private:
+  const platform::posix::X11Functions* x_ = nullptr;
+  Display* display_ = nullptr;
+  Window cover_ = 0;
+  bool covered_ = false;
+};
+
+// One launch of a copy of the launcher in a folder of its own, with its settings file beside it.
+class Launch {
+ public:
+  Launch() {
+    char pattern[] = "/tmp/jlaunch-splash-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    fs::create_directory(folder_ / "bin");
+  }
+
+  ~Launch() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  const fs::path& Folder() const { return folder_; }
+  fs::path Bitmap() const { return folder_ / "splash.bmp"; }
+
+  // `display` empty runs without DISPLAY. PATH holds only the launch's own bin folder, so no real
+  // dialog program can start and wait for a user.
+  void Start(const std::string& settings, const std::string& display,
+             const std::vector<std::string>& extraArguments = {}) {
+    WriteFile(folder_ / "app.ini", settings);
+    fs::copy_file(JLAUNCH_EXE, folder_ / "app");
+    std::vector<std::string> argv = {(folder_ / "app").string(), folder_.string()};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<std::string> environment = {"PATH=" + (folder_ / "bin").string()};
+    if (!display.empty()) environment.push_back("DISPLAY=" + display);
+    pid_ = Spawn(argv, environment, (folder_ / "out.txt").string(), (folder_ / "err.txt").string());
+    ASSERT_GT(pid_, 0);
+  }
+
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  // Waits for the main class to announce itself; false when the launcher ended first.
+  bool MainStarted() {
+    return WaitUntil([&] { return fs::exists(folder_ / "main-started") || !Running(); }) &&
+           fs::exists(folder_ / "main-started");
+  }
+
+  void Release(const char* gate) { WriteFile(folder_ / gate, ""); }
+
+  int ExitCode() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
+  }
+
+  std::string Err() const { return ReadFile(folder_ / "err.txt"); }
+  std::string Out() const { return ReadFile(folder_ / "out.txt"); }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+std::string Settings(const std::string& mainClass, const std::string& splash) {
+  std::string text = "[Class Path]\nClass Path=" JLAUNCH_TEST_CLASSES "\n";
+  text += "[Java Runtime Environment]\n";
+  if (!mainClass.empty()) text += "Main Class=" + mainClass + "\n";
+  text += "[Display]\nSplash Screen=" + splash + "\n";
+  return text;
+}
+
+class SplashTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server_.Start());
+    ASSERT_TRUE(screen_.Open(server_.Name()));
+  }
+
+  Xvfb server_;
+  Screen screen_;
+};
+
+constexpr int kLeft = (kScreenWidth - kBitmapWidth) / 2;
+constexpr int kTop = (kScreenHeight - kBitmapHeight) / 2;
+
+TEST_F(SplashTest, ShowsTheBitmapCentredUntilMainReturns) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string()), server_.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+
+  const std::vector<ShownWindow> shown = screen_.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].x, kLeft);
+  EXPECT_EQ(shown[0].y, kTop);
+  EXPECT_EQ(shown[0].width, kBitmapWidth);
+  EXPECT_EQ(shown[0].height, kBitmapHeight);
+  EXPECT_EQ(screen_.CountPatternMismatches(kLeft, kTop, kBitmapWidth, kBitmapHeight), 0);
+
+  // Once main has returned the splash goes, while the worker thread still keeps the VM alive.
+  launch.Release("release-main");
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }));
+  EXPECT_TRUE(launch.Running());
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+  EXPECT_EQ(launch.Out(), "main done\nworker done\n");
+}
+
+enum class BitmapFile { kNone, kGood, kMissing, kCut };
+
+struct NoWindowCase {
+  const char* name;
+  BitmapFile bitmap;
+  const char* argument;
+  bool display;
+};
+
+class SplashAbsentTest : public SplashTest, public testing::WithParamInterface<NoWindowCase> {};
+
+// The launch goes on without a window and without a word about it.
+TEST_P(SplashAbsentTest, MainRunsWithoutWindowOrMessage) {
+  const NoWindowCase& c = GetParam();
+  Launch launch;
+  const std::string bmp = PatternBmp(kBitmapWidth, kBitmapHeight);
+  // A missing file is named but never written.
+  const std::string splash = c.bitmap == BitmapFile::kNone ? "" : launch.Bitmap().string();
+  if (c.bitmap == BitmapFile::kGood) WriteFile(launch.Bitmap(), bmp);
+  if (c.bitmap == BitmapFile::kCut) WriteFile(launch.Bitmap(), bmp.substr(0, 4000));
+  std::vector<std::string> arguments;
+  if (*c.argument) arguments.push_back(c.argument);
+  launch.Start(Settings("fixture.app.SplashGate", splash), c.display ? server_.Name() : "",
+               arguments);
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+
+  EXPECT_TRUE(screen_.Splashes().empty());
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+  EXPECT_EQ(launch.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplashAbsentTest,
+    testing::Values(NoWindowCase{"DashSwitch", BitmapFile::kGood, "-nosplash", true},
+                    NoWindowCase{"SlashSwitch", BitmapFile::kGood, "/nosplash", true},
+                    NoWindowCase{"EmptySetting", BitmapFile::kNone, "", true},
+                    NoWindowCase{"MissingFile", BitmapFile::kMissing, "", true},
+                    NoWindowCase{"CutFile", BitmapFile::kCut, "", true},
+                    NoWindowCase{"NoDisplay", BitmapFile::kGood, "", false}),
+    [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
+
+// A settings error while the splash is up: the dialog is attached to the splash window, which stays
+// (and is repainted by the dialog's wait) until the dialog is dismissed.
+TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  const fs::path zenity = launch.Folder() / "bin" / "zenity";
+  const std::string folder = launch.Folder().string();
+  WriteFile(zenity,
+            "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done"
+            " > '" +
+                folder + "/zenity.tmp'\nmv '" + folder + "/zenity.tmp' '" + folder +
+                "/zenity.args'\nwhile [ ! -e '" + folder + "/dismiss' ]; do sleep 0.02; done\n");
+  fs::permissions(zenity, fs::perms::owner_all);
+  launch.Start(Settings("", launch.Bitmap().string()), server_.Name());
+
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(launch.Folder() / "zenity.args"); }))
+      << launch.Err();
+  std::vector<std::string> args;
+  std::stringstream lines(ReadFile(launch.Folder() / "zenity.args"));
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  const std::vector<ShownWindow> shown = screen_.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(std::find(args.begin(), args.end(), "--attach=" + std::to_string(shown[0].id)),
+            args.end());
+  // The same text went to standard error.
+  const std::string err = launch.Err();
+  ASSERT_FALSE(err.empty());
+  EXPECT_NE(std::find(args.begin(), args.end(), "--text=" + err.substr(0, err.size() - 1)),
+            args.end());
+
+  screen_.CoverAndUncover(kLeft, kTop, kBitmapWidth, kBitmapHeight);
+  EXPECT_TRUE(screen_.WasCovered());
+  EXPECT_TRUE(WaitUntil([&] {
+    return screen_.CountPatternMismatches(kLeft, kTop, kBitmapWidth, kBitmapHeight) == 0;
+  }));
+
+  launch.Release("dismiss");
+  EXPECT_EQ(launch.ExitCode(), -1);
+  EXPECT_TRUE(screen_.Splashes().empty());
+}
+
+// With no dialog program at all the error still ends the launch, on standard error alone.
+TEST_F(SplashTest, ErrorWithoutDialogProgramStillEndsTheLaunch) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(Settings("", launch.Bitmap().string()), server_.Name());
+  EXPECT_EQ(launch.ExitCode(), -1);
+  EXPECT_NE(launch.Err(), "");
+  EXPECT_TRUE(screen_.Splashes().empty());
+}
+
+}  // namespace
