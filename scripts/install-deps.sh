@@ -48,6 +48,11 @@ need xdpyinfo x11-utils
 section linux
 need cmake cmake
 need g++ g++
+
+# ---- Splash window on Linux --------------------------------------------------------------------
+# X11 headers only: libX11 itself is loaded at run time. The tests show the window on Xvfb.
+need /usr/include/X11/Xlib.h libx11-dev
+need Xvfb xvfb
 need javac default-jdk-headless
 need jar default-jdk-headless
 need /usr/include/gtest/gtest.h libgtest-dev
