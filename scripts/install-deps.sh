@@ -48,17 +48,15 @@ need xdpyinfo x11-utils
 section linux
 need cmake cmake
 need g++ g++
-
-# ---- Splash window on Linux --------------------------------------------------------------------
-# X11 headers only: libX11 itself is loaded at run time. The tests show the window on Xvfb.
-need /usr/include/X11/Xlib.h libx11-dev
-need Xvfb xvfb
 need javac default-jdk-headless
 need jar default-jdk-headless
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/X11/Xlib.h libx11-dev
 
 section test
+# ---- Splash window on Linux --------------------------------------------------------------------
+# The splash tests show the window on an X server of their own.
+need Xvfb xvfb
 
 if ((${#missing[@]} == 0)); then
   exit 0
