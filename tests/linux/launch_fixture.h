@@ -59,6 +59,7 @@ class InstallFolder {
  public:
   // The launcher is copied, not linked: it finds its settings through its own real path.
   explicit InstallFolder(const std::string& name = "app") : exe_(folder_ / name) {
+    std::filesystem::create_directories(std::filesystem::path(exe_).parent_path());
     std::filesystem::copy_file(JLAUNCH_EXE, exe_);
     std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
   }

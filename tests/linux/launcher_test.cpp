@@ -267,6 +267,18 @@ TEST(Launch, ModulePathWithoutUsableSettingsNameStillFindsSettings) {
   }
 }
 
+TEST(Launch, ReadsAnExecutablePathLongerThanTheFirstBufferWhole) {
+  // Past 256 and 260 characters: a cut path would name a settings file that does not exist.
+  const std::string deep =
+      std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f') + "/app";
+  InstallFolder app(deep);
+  ASSERT_GT(app.exe().size(), 300u);
+  app.WriteProbeSettings(ExplicitJre());
+  const LaunchResult result = app.Run({"x"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.OutHas("arg0=" + Hex("x")));
+}
+
 // Which runtime the launcher chose, as the VM itself reports its home.
 std::string ChosenHome(const LaunchResult& result) {
   const size_t at = result.out.find("java.home=");
