@@ -58,6 +58,17 @@ section test
 # The splash tests show the window on an X server of their own.
 need Xvfb xvfb
 
+# ---- Benchmarks (make bench) -------------------------------------------------------------------
+section bench
+need hyperfine hyperfine
+need valgrind valgrind
+need /usr/include/benchmark/benchmark.h libbenchmark-dev
+need strace strace
+need perf linux-perf
+need i686-w64-mingw32-objdump binutils-mingw-w64-i686
+need x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+need readelf binutils
+
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
