@@ -234,6 +234,20 @@ TEST(Launch, ReportsEachFailureAndExitsWithMinusOne) {
   }
 }
 
+TEST(Launch, ReportsAnUnreadableExecutablePath) {
+  // In a mount namespace of its own, with /proc hidden, the launcher cannot learn its own path.
+  InstallFolder app;
+  app.WriteProbeSettings(ExplicitJre());
+  const LaunchResult result = InstallFolder::RunProgram(
+      "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                           "mount -t tmpfs none /proc || exit 99; exec \"$0\"", app.exe()});
+  if (result.exitCode == 99 || result.err.find("unshare:") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace here: " << result.err;
+  }
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.err, "Windows exception: failed to get the module path (errno = 2).\n");
+}
+
 TEST(Launch, MissingMainClassIsDescribedBeforeTheMessage) {
   InstallFolder app;
   app.WriteProbeSettings(ExplicitJre(), "com.example.Missing");
