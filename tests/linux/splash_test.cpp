@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,6 +347,8 @@ struct NoWindowCase {
   const char* argument;
   bool display;
 };
+
+void PrintTo(const NoWindowCase& c, std::ostream* out) { *out << c.name; }
 
 class SplashAbsentTest : public SplashTest, public testing::WithParamInterface<NoWindowCase> {};
 
