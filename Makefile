@@ -41,6 +41,10 @@ test: deps
 demo: deps-linux build-linux
 	bash examples/demo.sh $(LINUX)
 
+# Speed and size figures, written to build/bench/results/; never part of `make test`.
+bench:
+	bash bench/run.sh
+
 format:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
