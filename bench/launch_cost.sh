@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Launch cost on a real JVM: one hyperfine run over the same tiny application (bench/app/Main.java,
+# whose main returns at once) started five ways on the same runtime:
+#   jlaunch-path    jlaunch, settings with an explicit "JRE Path"
+#   jlaunch-search  jlaunch, no "JRE Path": the installed-runtime search picks the same runtime
+#   java            the JDK's own `java -cp app.jar Main`
+#   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
+#   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
+# Writes <out>/launch.json (hyperfine's export) and <out>/launch.md (medians and ratios).
+#
+#   launch_cost.sh <jlaunch> <bench build folder> <out folder>
+# Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP (5).
+set -euo pipefail
+
+jlaunch=$(realpath "$1")
+build=$(realpath "$2")
+out=$(realpath "$3")
+jdk=${BENCH_JDK:-/usr/lib/jvm/java-17-openjdk-amd64}
+runs=${BENCH_RUNS:-40}
+warmup=${BENCH_WARMUP:-5}
+here=$(dirname "$(realpath "$0")")
+
+libjvm=$jdk/lib/server/libjvm.so
+version=$(sed -n 's/^JAVA_VERSION="\(.*\)"$/\1/p' "$jdk/release")
+feature=${version%%.*}
+work=$build/launch
+rm -rf "$work"
+mkdir -p "$work/classes" "$out"
+
+# The application, compiled and packed by the same JDK that runs it.
+"$jdk/bin/javac" -d "$work/classes" "$here/app/Main.java"
+"$jdk/bin/jar" cf "$work/app.jar" -C "$work/classes" .
+
+# Two installs of the launcher, each beside its own settings file.
+mkdir -p "$work/path" "$work/search"
+cp "$jlaunch" "$work/path/app"
+cp "$jlaunch" "$work/search/app"
+printf '[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=Main\nJRE Path=%s\n' \
+  "$work/app.jar" "$jdk" >"$work/path/app.ini"
+# The bounds admit only this runtime's feature release, so the search ends on the same runtime.
+printf '[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=Main\nMinimum Version=%s\nMaximum Version=%s\n' \
+  "$work/app.jar" "$feature" "$feature" >"$work/search/app.ini"
+
+printf '#!/bin/sh\nexec %s -cp %s Main "$@"\n' "$jdk/bin/java" "$work/app.jar" >"$work/wrapper.sh"
+chmod +x "$work/wrapper.sh"
+
+# Every way must work before any is timed.
+"$work/path/app"
+"$work/search/app"
+"$jdk/bin/java" -cp "$work/app.jar" Main
+"$work/wrapper.sh"
+"$build/jni_floor" "$libjvm" "$work/app.jar" Main
+
+# The search must end on the runtime that the others use.
+chosen=$(strace -f -e trace=openat -o /dev/stdout "$work/search/app" 2>/dev/null |
+  sed -n 's/.*openat([^"]*"\([^"]*libjvm\.so\)".*= [0-9].*/\1/p' | head -1)
+if [[ $(realpath "$chosen") != $(realpath "$libjvm") ]]; then
+  echo "launch_cost: the search chose $chosen, not $libjvm" >&2
+  exit 1
+fi
+
+hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$out/launch.json" \
+  -n jlaunch-path "$work/path/app" \
+  -n jlaunch-search "$work/search/app" \
+  -n java "$jdk/bin/java -cp $work/app.jar Main" \
+  -n wrapper "$work/wrapper.sh" \
+  -n floor "$build/jni_floor $libjvm $work/app.jar Main"
+
+python3 - "$out/launch.json" "$version" "$runs" "$warmup" >"$out/launch.md" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+median = {name: r["median"] * 1000 for name, r in results.items()}
+print(f"Runtime {sys.argv[2]}; {sys.argv[3]} runs each after {sys.argv[4]} warm-up runs.\n")
+print("| command | median ms | mean ± σ ms | user+sys ms | / java | / floor |")
+print("|---|---:|---:|---:|---:|---:|")
+for name, r in results.items():
+    print(f"| {name} | {median[name]:.1f} | {r['mean']*1000:.1f} ± {r['stddev']*1000:.1f} "
+          f"| {(r['user'] + r['system'])*1000:.1f} "
+          f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
+PY
+cat "$out/launch.md"

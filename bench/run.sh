@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# `make bench`: builds what is measured, runs every benchmark and writes the figures to
+# build/bench/results/ (summary.md gathers them). Timings are only reported here; nothing fails on
+# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [launch]
+set -euo pipefail
+
+cd "$(dirname "$(realpath "$0")")/.."
+parts=${*:-footprint native discovery launch}
+out=build/bench/results
+mkdir -p "$out"
+
+bash scripts/install-deps.sh bench
+make --no-print-directory build-linux >/dev/null
+# The Windows rows of the footprint need the cross toolchains; without them they say "not built".
+if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  make --no-print-directory build-windows >/dev/null || echo "bench: the Windows build failed" >&2
+fi
+cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release -DJLAUNCH_BUILD="$PWD/build/linux" >/dev/null
+cmake --build build/bench -j"${JOBS:-2}" >/dev/null
+
+for part in $parts; do
+  echo "== $part"
+  case $part in
+    footprint) bash bench/footprint.sh build "$out" ;;
+    native) bash bench/native_overhead.sh build/linux/jlaunch build/bench "$out" ;;
+    discovery) bash bench/discovery.sh build/bench "$out" 2>/dev/null ;;
+    launch) bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out" ;;
+    *) echo "bench: no part named $part" >&2; exit 2 ;;
+  esac
+done
+
+{
+  echo "# jlaunch benchmark figures"
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
+  echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD)."
+  for part in footprint native discovery launch; do
+    [[ -f $out/$part.md ]] && { echo; echo "## $part"; echo; cat "$out/$part.md"; }
+  done
+} >"$out/summary.md"
+echo "bench: figures in $out/summary.md"
