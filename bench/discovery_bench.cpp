@@ -34,8 +34,8 @@ std::string FixtureVersion(std::mt19937& random) {
 
 std::string FixtureRoot(int count) {
   const char* base = std::getenv("JLAUNCH_BENCH_FIXTURES");
-  const fs::path root = fs::path(base ? base : "/tmp/jlaunch-bench-runtimes") /
-                        ("n" + std::to_string(count));
+  const fs::path root =
+      fs::path(base ? base : "/tmp/jlaunch-bench-runtimes") / ("n" + std::to_string(count));
   const fs::path stamp = root / ".complete";
   if (fs::exists(stamp)) return root.string();
   fs::remove_all(root);
@@ -66,9 +66,6 @@ void BM_FindRegisteredJre(benchmark::State& state) {
     benchmark::DoNotOptimize(home);
   }
   state.SetComplexityN(count);
-  state.counters["us_per_runtime"] = benchmark::Counter(
-      static_cast<double>(count) * 1e-6,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FindRegisteredJre)
     ->Arg(10)

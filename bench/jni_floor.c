@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
       mainClass ? (*env)->GetStaticMethodID(env, mainClass, "main", "([Ljava/lang/String;)V")
                 : NULL;
   jclass stringClass = mainMethod ? (*env)->FindClass(env, "java/lang/String") : NULL;
-  jobjectArray noArguments =
-      stringClass ? (*env)->NewObjectArray(env, 0, stringClass, NULL) : NULL;
+  jobjectArray noArguments = stringClass ? (*env)->NewObjectArray(env, 0, stringClass, NULL) : NULL;
   if (noArguments) {
     (*env)->CallStaticVoidMethod(env, mainClass, mainMethod, noArguments);
     status = (*env)->ExceptionCheck(env) ? 1 : 0;
