@@ -1,14 +1,15 @@
 // Installed runtimes on POSIX systems: every folder under the system's JVM folders that holds a
 // `release` file, named by that file's JAVA_VERSION.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,16 @@ const std::vector<std::string>& posix::RuntimeRoots() { return Roots(); }
 void posix::SetRuntimeRoots(const std::vector<std::string>& roots) { Roots() = roots; }
 
 std::string posix::ReadReleaseVersion(const std::string& text) {
-  std::istringstream lines(text);
-  std::string line;
-  const std::string key = "JAVA_VERSION=";
-  while (std::getline(lines, line)) {
-    if (line.compare(0, key.size(), key) == 0) return StripQuotes(line.substr(key.size()));
+  // Line by line without a stream: this runs once for every runtime a search lists.
+  static const char kKey[] = "JAVA_VERSION=";
+  const size_t keyLength = sizeof kKey - 1;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start >= keyLength && text.compare(start, keyLength, kKey) == 0) {
+      return StripQuotes(text.substr(start + keyLength, end - start - keyLength));
+    }
+    start = end + 1;
   }
   return std::string();
 }
@@ -78,29 +84,62 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
   for (const std::string& root : Roots()) {
     DIR* directory = opendir(root.c_str());
     if (!directory) continue;
-    std::vector<std::string> entries;
+    // Everything below is looked up relative to the open root: a crowded JVM folder costs one
+    // short lookup per name instead of a walk of the whole path for every probe.
+    const int rootFd = dirfd(directory);
+    struct Listed {
+      std::string name;
+      bool isLink;
+    };
+    std::vector<Listed> entries;
     while (dirent* entry = readdir(directory)) {
-      if (entry->d_name[0] != '.') entries.push_back(entry->d_name);
+      if (entry->d_name[0] == '.') continue;
+      bool isLink = entry->d_type == DT_LNK;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        isLink = fstatat(rootFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                 S_ISLNK(info.st_mode);
+      }
+      entries.push_back({entry->d_name, isLink});
     }
-    closedir(directory);
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
     // A folder reached through several links is listed once, under its own name where the folder
     // itself is listed, else under its first link.
-    std::stable_partition(entries.begin(), entries.end(), [&](const std::string& name) {
-      struct stat info;
-      return lstat((root + "/" + name).c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
-    });
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const Listed& entry) { return !entry.isLink; });
+    // Only links need resolving one by one; any other entry's real path is the root's plus its
+    // name.
+    char realRoot[PATH_MAX];
+    const bool rootResolved = realpath(root.c_str(), realRoot) != nullptr;
+    const std::string realPrefix =
+        rootResolved ? (std::strcmp(realRoot, "/") == 0 ? "/" : std::string(realRoot) + "/") : "";
     std::vector<Installed> fromRoot;
-    for (const std::string& name : entries) {
-      const std::string home = root + "/" + name;
-      std::ifstream release(home + "/release", std::ios::binary);
-      if (!release) continue;
-      char real[PATH_MAX];
-      if (!realpath(home.c_str(), real) || !seen.insert(real).second) continue;
-      std::ostringstream text;
-      text << release.rdbuf();
-      fromRoot.push_back({home, posix::ReadReleaseVersion(text.str())});
+    for (const Listed& entry : entries) {
+      const std::string home = root + "/" + entry.name;
+      const int release = openat(rootFd, (entry.name + "/release").c_str(), O_RDONLY | O_CLOEXEC);
+      if (release < 0) continue;
+      std::string real;
+      if (!entry.isLink && rootResolved) {
+        real = realPrefix + entry.name;
+      } else {
+        char resolved[PATH_MAX];
+        if (realpath(home.c_str(), resolved)) real = resolved;
+      }
+      if (real.empty() || !seen.insert(real).second) {
+        close(release);
+        continue;
+      }
+      std::string text;
+      char buffer[4096];
+      ssize_t got;
+      while ((got = read(release, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(got));
+      }
+      close(release);
+      fromRoot.push_back({home, posix::ReadReleaseVersion(text)});
     }
+    closedir(directory);
     std::sort(fromRoot.begin(), fromRoot.end(),
               [](const Installed& a, const Installed& b) { return a.home < b.home; });
     found.insert(found.end(), fromRoot.begin(), fromRoot.end());
