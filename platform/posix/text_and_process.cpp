@@ -32,6 +32,9 @@ void TerminateWindowModule() {}
 
 const char* NextChar(const char* p) {
   if (*p == '\0') return p;
+  // Every character set a POSIX locale can use keeps the ASCII bytes as characters of their own,
+  // so only the other bytes need asking the locale (paths are scanned a byte at a time).
+  if (static_cast<unsigned char>(*p) < 0x80) return p + 1;
   std::mbstate_t state{};
   const size_t length = std::mbrlen(p, MB_CUR_MAX, &state);
   // Invalid or incomplete sequences are stepped over one byte at a time.
