@@ -3,9 +3,18 @@
 JOBS ?= 2
 LINUX := build/linux
 CMAKE_LINUX := cmake -S . -B $(LINUX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNCH_TESTS=ON
+# The instrumented builds (ASan + UBSan; libFuzzer) use clang and live in build dirs of their own.
+ASAN := build/asan
+FUZZ := build/fuzz
+CMAKE_CLANG := CC=clang CXX=clang++ cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DCMAKE_PROJECT_jlaunch_INCLUDE=$(CURDIR)/cmake/hardening.cmake
+# Seconds per fuzz target: short runs in `make test`, long ones (up to FUZZ_RUNS) in `make fuzz`.
+FUZZ_SECONDS ?= 30
+FUZZ_LONG_SECONDS ?= 1200
+FUZZ_RUNS ?= 10000000
 
 .PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo \
-        bench fuzz format clean
+        bench fuzz format clean deps-hardening build-asan build-fuzz test-hardening
 
 all: build
 
@@ -37,6 +46,31 @@ test-windows: build-windows
 test: deps
 	$(MAKE) test-linux
 	$(MAKE) test-windows
+	$(MAKE) test-hardening
+
+deps-hardening:
+	bash scripts/install-deps.sh hardening
+
+build-asan:
+	$(CMAKE_CLANG) -B $(ASAN) -DJLAUNCH_TESTS=ON >/dev/null
+	cmake --build $(ASAN) -j$(JOBS) --target jlaunch unit_tests
+
+build-fuzz:
+	$(CMAKE_CLANG) -B $(FUZZ) -DJLAUNCH_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j$(JOBS)
+
+# Unit tests and the bad-input matrix under ASan + UBSan, the matrix under valgrind and under
+# strace (nothing written), then short fuzz runs. No real JVM runs here: HotSpot and ASan do not mix.
+test-hardening: deps-hardening build-linux build-asan build-fuzz
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(ASAN)/tests/unit_tests --gtest_brief=1
+	python3 tests/hardening/bad_input.py --launcher $(ASAN)/jlaunch --mode asan
+	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode valgrind
+	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode plain
+	python3 tests/fuzz/run_fuzzers.py $(FUZZ) --seconds $(FUZZ_SECONDS)
+
+fuzz: deps-hardening build-fuzz
+	python3 tests/fuzz/run_fuzzers.py $(FUZZ) --seconds $(FUZZ_LONG_SECONDS) --runs $(FUZZ_RUNS)
 
 demo: deps-linux build-linux
 	bash examples/demo.sh $(LINUX)

@@ -69,6 +69,17 @@ need i686-w64-mingw32-objdump binutils-mingw-w64-i686
 need x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
 need readelf binutils
 
+# ---- Hardening: sanitizers, fuzzing, leak checks, the bad-input matrix --------------------------
+section hardening
+need clang++ clang
+need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+need valgrind valgrind
+need strace strace
+need unshare util-linux
+need cc gcc
+need python3 python3
+need /usr/include/gtest/gtest.h libgtest-dev
+
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
