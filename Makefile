@@ -53,17 +53,19 @@ deps-hardening:
 
 build-asan:
 	$(CMAKE_CLANG) -B $(ASAN) -DJLAUNCH_TESTS=ON >/dev/null
-	cmake --build $(ASAN) -j$(JOBS) --target jlaunch unit_tests
+	cmake --build $(ASAN) -j$(JOBS) --target jlaunch unit_tests linux_tests
 
 build-fuzz:
 	$(CMAKE_CLANG) -B $(FUZZ) -DJLAUNCH_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j$(JOBS)
 
-# Unit tests and the bad-input matrix under ASan + UBSan, the matrix under valgrind and under
-# strace (nothing written), then short fuzz runs. No real JVM runs here: HotSpot and ASan do not mix.
+# Unit tests, the end-to-end cases on the fixture JVM and the bad-input matrix under ASan + UBSan,
+# the matrix under valgrind and under strace (nothing written), then short fuzz runs. No real JVM
+# runs here: HotSpot and ASan do not mix.
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-hardening: deps-hardening build-linux build-asan build-fuzz
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  $(ASAN)/tests/unit_tests --gtest_brief=1
+	$(SANITIZER_OPTIONS) $(ASAN)/tests/unit_tests --gtest_brief=1
+	$(SANITIZER_OPTIONS) $(ASAN)/tests/linux_tests --gtest_brief=1 --gtest_filter='FixtureVm.*'
 	python3 tests/hardening/bad_input.py --launcher $(ASAN)/jlaunch --mode asan
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode valgrind
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode plain
