@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -32,6 +33,7 @@ std::string FixtureVersion(std::mt19937& random) {
   return std::to_string(feature) + ".0." + std::to_string(update);
 }
 
+// The fixture folders lie as deep as /usr/lib/jvm, since every lookup walks the whole path.
 std::string FixtureRoot(int count) {
   const char* base = std::getenv("JLAUNCH_BENCH_FIXTURES");
   const fs::path root =
@@ -97,6 +99,30 @@ BENCHMARK(BM_SortJreEntries)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oNLogN);
 
+// One search, for counting its instructions and system calls under valgrind or strace.
+void SearchOnce(int count) {
+  platform::posix::SetRuntimeRoots({FixtureRoot(count)});
+  CJavaLauncher launcher;
+  launcher.minVersion = ParseVersion("11", kMinimumFill);
+  launcher.preferredVersions.Add("17");
+  CString home;
+  if (!launcher.FindRegisteredJre(home)) std::exit(1);
+  std::printf("%s\n", home.GetString());
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// discovery_bench --once <count> runs one search over <count> runtimes; otherwise the options are
+// Google Benchmark's.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--once") == 0) {
+    const int count = std::atoi(argv[2]);
+    SearchOnce(count);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
