@@ -46,4 +46,19 @@ row() { # name file strip-tool import-lister
   row jlaunch-i686.exe "$builds/win32/jlaunch.exe" i686-w64-mingw32-strip
   row jlaunch-x86_64.exe "$builds/win64/jlaunch.exe" x86_64-w64-mingw32-strip
 } >"$out/footprint.md"
+# Where the i686 exe's bytes come from: the same build once more, with a linker map, in a folder of
+# our own so that the Windows build itself is left as it is.
+if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  map=$builds/bench/win32-map
+  repo=$(dirname "$(dirname "$(realpath "$0")")")
+  cmake -S "$repo" -B "$map" --toolchain "$repo/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DJLAUNCH_BUILD_FIXTURES=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map=$map/jlaunch.map" >/dev/null
+  cmake --build "$map" -j"${JOBS:-2}" --target jlaunch >/dev/null
+  {
+    echo
+    echo "Largest parts of jlaunch-i686.exe (linker map of the same MinSizeRel build):"
+    echo
+    python3 "$repo/bench/exe_breakdown.py" "$map/jlaunch.map" 12
+  } >>"$out/footprint.md"
+fi
 cat "$out/footprint.md"
