@@ -93,7 +93,7 @@ class Setup:
         shutil.copy(launcher, self.exe)
         self.args = []
         self.env = {}
-        self.expect_exit = 0
+        self.expect_exit = 0  # None: either 0 or 255
         self.expect_message = None  # text or compiled pattern that stderr must hold
         self.expect_record = {}  # JRE home -> lines its fixture library must have recorded
         self.expect_no_record = []  # JRE homes whose library must not have been loaded
@@ -337,6 +337,13 @@ def fixture_switch(option, message, record):
     return case
 
 
+def case_main_throws(t):
+    # Here only the teardown after a pending exception matters (leaks, misuse, no crash); which
+    # exit code a throwing main gives is for the end-to-end tests to settle.
+    fixture_switch("-Dfixture.throw=1", None, [b"main 0", b"detach", b"destroy"])(t)
+    t.expect_exit = None
+
+
 def case_long_paths(t):
     # The install folder, the JRE and the class path are all far longer than 260 characters.
     deep = os.path.join(*(["folder-with-a-rather-long-name-%02d" % i for i in range(12)]))
@@ -457,7 +464,7 @@ CASES.update({
     "vm: main class missing": fixture_switch(
         "-Dfixture.missingclass=1", "Could not find the main class fixture/Main.\n",
         [b"findclass fixture/Main missing"]),
-    "vm: main throws": fixture_switch("-Dfixture.throw=1", None, [b"main 0"]),
+    "vm: main throws": case_main_throws,
     "paths: longer than 260 characters": case_long_paths,
     "paths: executable name without '.'": case_exe_without_dot,
     "arguments: 32 KiB and 1,000 of them": case_32k_arguments,
@@ -587,7 +594,10 @@ def run_case(name, build, args):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
         err = result.stderr.decode(errors="replace")
         problems = []
-        if result.returncode != t.expect_exit:
+        if t.expect_exit is None:
+            if result.returncode not in (0, 255):
+                problems.append("exit code %d, expected 0 or 255" % result.returncode)
+        elif result.returncode != t.expect_exit:
             problems.append("exit code %d, expected %d" % (result.returncode, t.expect_exit))
         if t.expect_message is not None:
             found = (t.expect_message.search(err) if hasattr(t.expect_message, "search")
