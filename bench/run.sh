@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # `make bench`: builds what is measured, runs every benchmark and writes the figures to
 # build/bench/results/ (summary.md gathers them). Timings are only reported here; nothing fails on
-# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [launch]
+# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch]
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
-parts=${*:-footprint native discovery launch}
+parts=${*:-footprint native discovery wine launch}
 out=build/bench/results
 mkdir -p "$out"
 
@@ -24,6 +24,13 @@ for part in $parts; do
     footprint) bash bench/footprint.sh build "$out" ;;
     native) bash bench/native_overhead.sh build/linux/jlaunch build/bench "$out" ;;
     discovery) bash bench/discovery.sh build/bench "$out" 2>/dev/null ;;
+    wine)
+      if command -v wine >/dev/null && [[ -f build/win32/jlaunch.exe ]]; then
+        bash bench/wine_discovery.sh build/win32/jlaunch.exe build/bench "$out"
+      else
+        echo "bench: no Wine or no i686 build; the registry search is not measured" | tee "$out/wine.md"
+      fi
+      ;;
     launch) bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out" ;;
     *) echo "bench: no part named $part" >&2; exit 2 ;;
   esac
@@ -34,7 +41,7 @@ done
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
   echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD)."
-  for part in footprint native discovery launch; do
+  for part in footprint native discovery wine launch; do
     [[ -f $out/$part.md ]] && { echo; echo "## $part"; echo; cat "$out/$part.md"; }
   done
 } >"$out/summary.md"
