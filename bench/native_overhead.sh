@@ -79,10 +79,20 @@ for line in open(sys.argv[2]):
             if sum(here) > sum(peak):
                 peak = here
             snapshot = {}
+# In the peak's allocation tree, what the shared libraries' initialisers allocated before main:
+# libstdc++'s reserve for exceptions thrown when memory has run out.
+before_main = 0
+in_peak = False
+for line in open(sys.argv[2]):
+    if line.startswith("heap_tree="):
+        in_peak = line.strip() == "heap_tree=peak"
+    elif in_peak and "_dl_init" in line:
+        before_main = max(before_main, int(line.split()[1]))
 print()
 print("| heap before the VM (massif) | bytes | KiB |")
 print("|---|---:|---:|")
 print(f"| peak in use (requested) | {peak[0]:,} | {peak[0] / 1024:.1f} |")
 print(f"| peak with allocator overhead | {sum(peak):,} | {sum(peak) / 1024:.1f} |")
+print(f"| of the peak, allocated before main by library initialisers | {before_main:,} | {before_main / 1024:.1f} |")
 PY
 cat "$out/native.md"
