@@ -6,7 +6,8 @@
 #   java            the JDK's own `java -cp app.jar Main`
 #   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
 #   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
-# Writes <out>/launch.json (hyperfine's export) and <out>/launch.md (medians and ratios).
+# Writes <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians
+# and ratios), <feature> being the runtime's feature release (17, 25, ...).
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
 # Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP (5).
@@ -23,7 +24,7 @@ here=$(dirname "$(realpath "$0")")
 libjvm=$jdk/lib/server/libjvm.so
 version=$(sed -n 's/^JAVA_VERSION="\(.*\)"$/\1/p' "$jdk/release")
 feature=${version%%.*}
-work=$build/launch
+work=$build/launch-$feature
 rm -rf "$work"
 mkdir -p "$work/classes" "$out"
 
@@ -59,14 +60,14 @@ if [[ $(realpath "$chosen") != $(realpath "$libjvm") ]]; then
   exit 1
 fi
 
-hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$out/launch.json" \
+hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$out/launch-$feature.json" \
   -n jlaunch-path "$work/path/app" \
   -n jlaunch-search "$work/search/app" \
   -n java "$jdk/bin/java -cp $work/app.jar Main" \
   -n wrapper "$work/wrapper.sh" \
   -n floor "$build/jni_floor $libjvm $work/app.jar Main"
 
-python3 - "$out/launch.json" "$version" "$runs" "$warmup" >"$out/launch.md" <<'PY'
+python3 - "$out/launch-$feature.json" "$version" "$runs" "$warmup" >"$out/launch-$feature.md" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 median = {name: r["median"] * 1000 for name, r in results.items()}
@@ -78,4 +79,4 @@ for name, r in results.items():
           f"| {(r['user'] + r['system'])*1000:.1f} "
           f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
 PY
-cat "$out/launch.md"
+cat "$out/launch-$feature.md"

@@ -31,7 +31,15 @@ for part in $parts; do
         echo "bench: no Wine or no i686 build; the registry search is not measured" | tee "$out/wine.md"
       fi
       ;;
-    launch) bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out" ;;
+    launch)
+      # Every installed JDK, each compared with itself: Debian's links libstdc++ dynamically (as
+      # jlaunch does), Temurin's statically.
+      for jdk in /usr/lib/jvm/*/; do
+        jdk=${jdk%/}
+        [[ -L $jdk || ! -f $jdk/release || ! -f $jdk/lib/server/libjvm.so || ! -x $jdk/bin/javac ]] && continue
+        BENCH_JDK=$jdk bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out"
+      done
+      ;;
     *) echo "bench: no part named $part" >&2; exit 2 ;;
   esac
 done
@@ -42,7 +50,9 @@ done
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
   echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD)."
   for part in footprint native discovery wine launch; do
-    [[ -f $out/$part.md ]] && { echo; echo "## $part"; echo; cat "$out/$part.md"; }
+    for file in "$out/$part".md "$out/$part"-*.md; do
+      [[ -f $file ]] && { echo; echo "## $(basename "$file" .md)"; echo; cat "$file"; }
+    done
   done
 } >"$out/summary.md"
 echo "bench: figures in $out/summary.md"
