@@ -18,6 +18,7 @@ set(JLAUNCH_WIN32_SOURCES
   platform/win32/text_win32.cpp
   platform/win32/ui_win32.cpp
   platform/win32/window_win32.cpp
+  splash/bmp_reader.cpp
   platform/win32/window_module.cpp)
 
 # Our own jni_md.h comes first; the JDK's OS-specific folder is never on the Windows include path.
@@ -61,4 +62,5 @@ option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)
 if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/fakejvm)
   add_subdirectory(tests/fixtures/msgbox)
+  add_subdirectory(tests/fixtures/splashprobe)
 endif()

@@ -39,6 +39,49 @@ struct Channel {
 
 }  // namespace
 
+bool BmpFitsFile(const unsigned char* head, size_t headSize, uint64_t fileSize) {
+  if (!head || headSize < kFileHeaderSize + 4 || headSize > fileSize) return false;
+  if (head[0] != 'B' || head[1] != 'M') return false;
+  const uint64_t pixelOffset = Read32(head + 10);
+  const uint64_t headerSize = Read32(head + kFileHeaderSize);
+  const bool core = headerSize == kCoreHeaderSize;
+  if (!core && headerSize < kInfoHeaderSize) return false;
+  if (kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) > headSize) return false;
+  if (kFileHeaderSize + headerSize > fileSize) return false;
+  const unsigned char* header = head + kFileHeaderSize;
+  // Both sizes are signed in info headers, unsigned in core headers.
+  const int64_t width =
+      core ? int64_t{Read16(header + 4)} : int64_t{static_cast<int32_t>(Read32(header + 4))};
+  int64_t height =
+      core ? int64_t{Read16(header + 6)} : int64_t{static_cast<int32_t>(Read32(header + 8))};
+  const uint64_t bitCount = core ? Read16(header + 10) : Read16(header + 14);
+  const uint32_t compression = core ? kCompressionRgb : Read32(header + 16);
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0 || bitCount == 0 || bitCount > 32) return false;
+
+  uint64_t tableSize = 0;
+  if (bitCount <= 8) {
+    const uint64_t colorsUsed = core ? 0 : Read32(header + 32);
+    const uint64_t fullPalette = uint64_t{1} << bitCount;
+    const uint64_t entries = colorsUsed == 0 || colorsUsed > fullPalette ? fullPalette : colorsUsed;
+    tableSize = entries * (core ? 3 : 4);
+  } else if (compression == kCompressionBitFields && headerSize == kInfoHeaderSize) {
+    tableSize = 12;
+  }
+  if (kFileHeaderSize + headerSize + tableSize > fileSize) return false;
+
+  if (pixelOffset > fileSize) return false;
+  const uint64_t room = fileSize - pixelOffset;
+  if (compression != kCompressionRgb && compression != kCompressionBitFields) {
+    // Compressed rows have no fixed size: the header's image size is all there is to go by.
+    const uint64_t imageSize = core ? 0 : Read32(header + 20);
+    return imageSize != 0 && imageSize <= room;
+  }
+  // Divided rather than multiplied: width and height may each be near 2^31.
+  const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+  return static_cast<uint64_t>(height) <= room / stride;
+}
+
 bool DecodeBmp(const unsigned char* data, size_t size, Bitmap& out) {
   out = Bitmap();
   // All arithmetic on sizes and offsets is done in 64 bits on values of at most 32 bits, so no sum

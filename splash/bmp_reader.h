@@ -24,4 +24,14 @@ constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 24;
 // `out` empty; it never reads outside [data, data + size).
 bool DecodeBmp(const unsigned char* data, size_t size, Bitmap& out);
 
+// The first bytes of a bitmap file that BmpFitsFile needs: file header, the longest info header
+// and the three masks that may follow it.
+constexpr size_t kBmpHeadSize = 14 + 124 + 12;
+
+// Whether a file of `fileSize` bytes, starting with `head` (its first min(fileSize, kBmpHeadSize)
+// bytes), holds everything its headers describe: colour table and pixel rows, or for compressed
+// files the stated data size. Decides nothing about the format itself. Some bitmap loaders read
+// past the end of a cut file instead of refusing it, so it is asked before they are.
+bool BmpFitsFile(const unsigned char* head, size_t headSize, uint64_t fileSize);
+
 }  // namespace splash

@@ -6,6 +6,7 @@
 
 #include "platform/win32/window_module.h"
 #include "platform/window.h"
+#include "splash/bmp_reader.h"
 
 namespace platform {
 
@@ -40,6 +41,20 @@ LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 BitmapHandle LoadBitmapFile(const char* path) {
+  // Some LoadImageA implementations read past the end of a cut file and crash; such a file gets
+  // no bitmap, as it would on a loader that refuses it.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER fileSize;
+  unsigned char head[splash::kBmpHeadSize];
+  DWORD headSize = 0;
+  const bool read =
+      GetFileSizeEx(file, &fileSize) && ReadFile(file, head, sizeof head, &headSize, nullptr);
+  CloseHandle(file);
+  if (!read || !splash::BmpFitsFile(head, headSize, static_cast<uint64_t>(fileSize.QuadPart))) {
+    return nullptr;
+  }
   return LoadImageA(g_windowModule.GetModuleInstance(), path, IMAGE_BITMAP, 0, 0,
                     LR_LOADFROMFILE | LR_CREATEDIBSECTION);
 }

@@ -139,9 +139,15 @@ std::vector<unsigned char> Encode(const Layout& layout, int width = kWidth, int 
 
 class BmpLayoutTest : public testing::TestWithParam<Layout> {};
 
+bool FitsFile(const std::vector<unsigned char>& file) {
+  const size_t head = file.size() < splash::kBmpHeadSize ? file.size() : splash::kBmpHeadSize;
+  return splash::BmpFitsFile(file.data(), head, file.size());
+}
+
 TEST_P(BmpLayoutTest, DecodesThePicture) {
   const Layout& layout = GetParam();
-  const std::vector<unsigned char> file = Encode(layout);
+  std::vector<unsigned char> file = Encode(layout);
+  EXPECT_TRUE(FitsFile(file));
   splash::Bitmap bitmap;
   ASSERT_TRUE(splash::DecodeBmp(file.data(), file.size(), bitmap));
   ASSERT_EQ(bitmap.width, kWidth);
@@ -153,6 +159,8 @@ TEST_P(BmpLayoutTest, DecodesThePicture) {
           << "at " << x << "," << y;
     }
   }
+  file.pop_back();
+  EXPECT_FALSE(FitsFile(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"V5Palette4", 124, 4, 0, {}, false, 0}),
     [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+const Layout kPlain24 = {"", 40, 24, 0, {}, false, 0};
+const Layout kPalette8 = {"", 40, 8, 0, {}, false, 0};
+
 // Channels narrower than eight bits are scaled so that their largest value is full intensity.
 TEST(BmpReader, ScalesNarrowChannels) {
   const Layout layout = {"", 40, 16, 3, {0xF800, 0x07E0, 0x001F}, false, 0};
@@ -186,13 +197,40 @@ TEST(BmpReader, ScalesNarrowChannels) {
   EXPECT_EQ(bitmap.pixels[0], (132u << 16) | (130u << 8) | 255u);
 }
 
+// The completeness check also covers what only other loaders read: compressed files, by their
+// stated data size, and sizes whose product would not fit in 64 bits.
+TEST(BmpFitsFile, JudgesCompressedAndHugeFiles) {
+  struct Row {
+    const char* name;
+    uint32_t compression;
+    uint32_t imageSize;
+    uint32_t width;
+    uint32_t height;
+    bool fits;
+  };
+  const Row rows[] = {
+      {"rle8 data inside", 1, 40, 5, 3, true},
+      {"rle8 data past the end", 1, 41, 5, 3, false},
+      {"rle8 without a data size", 1, 0, 5, 3, false},
+      {"widest and tallest", 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, false},
+      {"tallest top-down", 0, 0, 5, 0x80000001, false},
+  };
+  for (const Row& row : rows) {
+    std::vector<unsigned char> file = Encode(kPalette8);
+    Put32(file, 30, row.compression);
+    Put32(file, 34, row.imageSize);
+    Put32(file, 18, row.width);
+    Put32(file, 22, row.height);
+    // Room for exactly 40 bytes of pixel data.
+    file.resize(14 + 40 + 1024 + 40);
+    EXPECT_EQ(FitsFile(file), row.fits) << row.name;
+  }
+}
+
 struct Damage {
   const char* name;
   void (*apply)(std::vector<unsigned char>& file);
 };
-
-const Layout kPlain24 = {"", 40, 24, 0, {}, false, 0};
-const Layout kPalette8 = {"", 40, 8, 0, {}, false, 0};
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
