@@ -341,11 +341,14 @@ TEST_F(SplashTest, ShowsTheBitmapCentredUntilMainReturns) {
 
 enum class BitmapFile { kNone, kGood, kMissing, kCut };
 
+// The DISPLAY of a case: none, the test's own server, or one where no server listens.
+enum class DisplayKind { kNone, kServer, kNoServer };
+
 struct NoWindowCase {
   const char* name;
   BitmapFile bitmap;
   const char* argument;
-  bool display;
+  DisplayKind display;
 };
 
 void PrintTo(const NoWindowCase& c, std::ostream* out) { *out << c.name; }
@@ -363,8 +366,10 @@ TEST_P(SplashAbsentTest, MainRunsWithoutWindowOrMessage) {
   if (c.bitmap == BitmapFile::kCut) WriteFile(launch.Bitmap(), bmp.substr(0, 4000));
   std::vector<std::string> arguments;
   if (*c.argument) arguments.push_back(c.argument);
-  launch.Start(Settings("fixture.app.SplashGate", splash), c.display ? server_.Name() : "",
-               arguments);
+  const std::string display = c.display == DisplayKind::kServer     ? server_.Name()
+                              : c.display == DisplayKind::kNoServer ? ":65000"
+                                                                    : "";
+  launch.Start(Settings("fixture.app.SplashGate", splash), display, arguments);
   ASSERT_TRUE(launch.MainStarted()) << launch.Err();
 
   EXPECT_TRUE(screen_.Splashes().empty());
@@ -376,12 +381,14 @@ TEST_P(SplashAbsentTest, MainRunsWithoutWindowOrMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplashAbsentTest,
-    testing::Values(NoWindowCase{"DashSwitch", BitmapFile::kGood, "-nosplash", true},
-                    NoWindowCase{"SlashSwitch", BitmapFile::kGood, "/nosplash", true},
-                    NoWindowCase{"EmptySetting", BitmapFile::kNone, "", true},
-                    NoWindowCase{"MissingFile", BitmapFile::kMissing, "", true},
-                    NoWindowCase{"CutFile", BitmapFile::kCut, "", true},
-                    NoWindowCase{"NoDisplay", BitmapFile::kGood, "", false}),
+    testing::Values(
+        NoWindowCase{"DashSwitch", BitmapFile::kGood, "-nosplash", DisplayKind::kServer},
+        NoWindowCase{"SlashSwitch", BitmapFile::kGood, "/nosplash", DisplayKind::kServer},
+        NoWindowCase{"EmptySetting", BitmapFile::kNone, "", DisplayKind::kServer},
+        NoWindowCase{"MissingFile", BitmapFile::kMissing, "", DisplayKind::kServer},
+        NoWindowCase{"CutFile", BitmapFile::kCut, "", DisplayKind::kServer},
+        NoWindowCase{"NoDisplay", BitmapFile::kGood, "", DisplayKind::kNone},
+        NoWindowCase{"NoServer", BitmapFile::kGood, "", DisplayKind::kNoServer}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 
 // A settings error while the splash is up: the dialog is attached to the splash window, which stays
