@@ -46,15 +46,14 @@ const X11Functions* LoadX11() {
   bind(functions.createWindow, "XCreateWindow");
   bind(functions.destroyWindow, "XDestroyWindow");
   bind(functions.mapRaised, "XMapRaised");
-  bind(functions.unmapWindow, "XUnmapWindow");
   bind(functions.createImage, "XCreateImage");
-  bind(functions.getImage, "XGetImage");
   bind(functions.putImage, "XPutImage");
   bind(functions.createGC, "XCreateGC");
   bind(functions.freeGC, "XFreeGC");
   bind(functions.sync, "XSync");
   bind(functions.flush, "XFlush");
   bind(functions.checkTypedWindowEvent, "XCheckTypedWindowEvent");
+  bind(functions.getImage, "XGetImage");
   bind(functions.queryTree, "XQueryTree");
   bind(functions.getWindowAttributes, "XGetWindowAttributes");
   bind(functions.free, "XFree");

@@ -23,15 +23,15 @@ struct X11Functions {
   decltype(&::XCreateWindow) createWindow;
   decltype(&::XDestroyWindow) destroyWindow;
   decltype(&::XMapRaised) mapRaised;
-  decltype(&::XUnmapWindow) unmapWindow;
   decltype(&::XCreateImage) createImage;
-  decltype(&::XGetImage) getImage;
   decltype(&::XPutImage) putImage;
   decltype(&::XCreateGC) createGC;
   decltype(&::XFreeGC) freeGC;
   decltype(&::XSync) sync;
   decltype(&::XFlush) flush;
   decltype(&::XCheckTypedWindowEvent) checkTypedWindowEvent;
+  // Reading the screen back: the tests look at the window through these.
+  decltype(&::XGetImage) getImage;
   decltype(&::XQueryTree) queryTree;
   decltype(&::XGetWindowAttributes) getWindowAttributes;
   decltype(&::XFree) free;
