@@ -91,7 +91,10 @@ ClassAtom RegisterWindowClass(WindowClassInfo& info) {
 }
 
 WindowImpl::~WindowImpl() {
-  if (window_) ::DestroyWindow(static_cast<HWND>(window_));
+  if (!window_) return;
+  // The derived object is already gone: the window's last messages must not reach it.
+  SetWindowLongPtrA(static_cast<HWND>(window_), GWLP_USERDATA, 0);
+  ::DestroyWindow(static_cast<HWND>(window_));
 }
 
 WindowHandle WindowImpl::CreateFromAtom(ClassAtom atom, WindowHandle parent, const WindowRect& rect,
