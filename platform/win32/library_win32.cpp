@@ -9,25 +9,37 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// "C:\..." or "\\server\...": a path that does not depend on the current drive or directory.
-bool IsAbsolutePath(const char* path) {
-  if (IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-  return path[0] != '\0' && path[1] == ':' && IsSeparator(path[2]);
-}
-
 // The folder above the library's own folder, with its trailing separator: for
 // "<home>bin\server\jvm.dll" that is "<home>bin\". Empty when the path has no such folder.
-CString RuntimeBinFolder(const char* path) {
+CString RuntimeBinFolder(const CString& path) {
+  const char* begin = path.GetString();
   const char* last = nullptr;
   const char* beforeLast = nullptr;
-  for (const char* p = path; *p; p = CharNextA(p)) {
+  for (const char* p = begin; *p; p = CharNextA(p)) {
     if (IsSeparator(*p)) {
       beforeLast = last;
       last = p;
     }
   }
   if (!beforeLast) return CString();
-  return CString(path, static_cast<int>(beforeLast - path) + 1);
+  return CString(begin, static_cast<int>(beforeLast - begin) + 1);
+}
+
+// The path made absolute against the current directory, the way the existence test saw it.
+// Empty when the system cannot do that.
+CString FullPath(const char* path) {
+  CString full;
+  DWORD size = MAX_PATH;
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameA(path, size, full.GetBuffer(static_cast<int>(size)), nullptr);
+    if (length == 0) return CString();
+    if (length < size) {
+      full.ReleaseBuffer(static_cast<int>(length));
+      return full;
+    }
+    size = length + 1;
+  }
 }
 
 }  // namespace
@@ -38,17 +50,18 @@ LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
   // one level above the library, where the default search does not look. Naming that folder as
   // the DLL directory lets the loader find them there without touching the current directory;
   // it also serves the libraries the VM loads later, and stays set since the JVM stays loaded.
-  const CString bin = RuntimeBinFolder(path);
-  if (!bin.IsEmpty()) {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(bin.GetString(), MAX_PATH, full, nullptr);
-    SetDllDirectoryA(length > 0 && length < MAX_PATH ? full : bin.GetString());
+  // The altered search order adds the library's own folder. Both take the absolute path: the
+  // DLL directory replaces the current directory in the search, so a relative path would no
+  // longer be found where the existence test found it.
+  const CString full = FullPath(path);
+  HMODULE library = nullptr;
+  if (full.IsEmpty()) {
+    library = LoadLibraryA(path);
+  } else {
+    const CString bin = RuntimeBinFolder(full);
+    if (!bin.IsEmpty()) SetDllDirectoryA(bin.GetString());
+    library = LoadLibraryExA(full.GetString(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
-  // The altered search order also looks in the library's own folder first; it is defined for
-  // absolute paths only, so a relative path keeps the plain load.
-  HMODULE library = IsAbsolutePath(path)
-                        ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                        : LoadLibraryA(path);
   if (!library) error = static_cast<long>(GetLastError());
   return library;
 }

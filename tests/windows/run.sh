@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Wine test bed: makes sure both Windows builds are current, then runs every Wine case against
+# each. Arguments go to the driver (--arch win32|win64, --filter TEXT, --keep).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+for arch in i686 x86_64; do
+  dir=build/$([ $arch = i686 ] && echo win32 || echo win64)
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=MinSizeRel --toolchain "cmake/mingw-$arch.cmake" >/dev/null
+  fi
+  cmake --build "$dir" -j"${JOBS:-2}" >/dev/null
+done
+
+exec python3 tests/windows/wine_tests.py "$@"

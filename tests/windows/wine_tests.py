@@ -1,0 +1,1044 @@
+#!/usr/bin/env python3
+"""The Wine test bed: runs the real jlaunch.exe of each Windows build under Wine, on a virtual X
+display, against the fixture JVM library, and checks what a user and the Java side would see.
+
+Each case builds its folders (the renamed exe, its INI file, fixture JREs) in a fresh temporary
+folder, sets the registry where it matters, and starts the exe through msgbox.exe, which gives it
+an exact command line, describes every message box it shows and answers it. What the launcher
+passed to the VM is read from the fixture's record file.
+
+Usage: wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = ROOT / "build"
+PREFIX = BUILD / "wineprefix"
+WORK = BUILD / "wine-tests"
+
+DOWNLOAD_URL = "https://www.java.com/download/"
+MSG_NO_CLASS_PATH = "Java Class Path was not specified in INI file."
+MSG_NO_MAIN_CLASS = "Main class was not specified in INI file."
+MSG_EXPLICIT_JRE = ('Java Runtime Environment (JRE) not found. Please specify a valid JRE path in '
+                    'the "JRE Path" INI file entry.')
+MSG_DOWNLOAD = ("Java Runtime Environment (JRE) not found. Please download and install JRE (%s) "
+                "from: \n" + DOWNLOAD_URL)
+MSG_NO_JVM = "Java Virtual Machine (JVM) not found in JRE directory %s. Please reinstall JRE."
+MSG_LOAD = "Failed to load Java VM library: %s (errno = %d).\n"
+MSG_NO_EXPORT = "Windows exception: cannot find CreateJavaVM JNI (errno = 127).\n"
+MSG_CREATE = "JNI exception: failed to create the Java VM.\n"
+MSG_LOAD_MAIN = "Failed to load Main Class: %s.\n"
+MSG_MAIN_CLASS = "Could not find the main class %s.\n"
+MSG_NO_MAIN = "No main method found in specified class.\n"
+
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
+               "comctl32.dll", "msvcrt.dll"}
+
+# Record lines that mean the launcher misused the JNI.
+MISUSE = re.compile(r"^(jni-with-pending|jni-detached|bad-ref|unexpected|leak) ")
+
+
+class Arch:
+    def __init__(self, name, triple, reg_view, pe_magic, manifest_arch):
+        self.name = name
+        self.dir = BUILD / name
+        self.triple = triple
+        self.reg_view = reg_view
+        self.pe_magic = pe_magic
+        self.manifest_arch = manifest_arch
+
+    @property
+    def exe(self):
+        return self.dir / "jlaunch.exe"
+
+    def fixture(self, variant, file):
+        return self.dir / "fixtures" / variant / file
+
+
+ARCHES = [
+    Arch("win32", "i686-w64-mingw32", "/reg:32", "010b", "x86"),
+    Arch("win64", "x86_64-w64-mingw32", "/reg:64", "020b", "amd64"),
+]
+
+
+def winpath(path):
+    """The Windows name of a Unix path, through Wine's Z: drive."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def drive_c():
+    return PREFIX / "drive_c"
+
+
+# ---- The Wine session ----------------------------------------------------------------------------
+
+
+class WineSession:
+    """Xvfb on a free display, the prefix under build/, and a wineserver kept up for the run."""
+
+    def __init__(self):
+        self.xvfb = None
+        self.env = None
+        self.boot_seconds = None
+
+    def __enter__(self):
+        try:
+            return self._start()
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def _start(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        display = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not display.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                display += chunk
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": ":" + display.decode().strip(),
+            "WINEPREFIX": str(PREFIX),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # No prompts to install Mono or Gecko while the prefix is made.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        if not (PREFIX / "system.reg").exists():
+            PREFIX.parent.mkdir(parents=True, exist_ok=True)
+            started = time.monotonic()
+            self.run(["wineboot", "--init"])
+            self.run(["wineserver", "-w"])
+            self.boot_seconds = time.monotonic() - started
+            # A crashing process must not wait for someone to close a crash dialog.
+            self.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
+                      "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"])
+        # The server forks into the background and keeps the pipes it was given: give it none.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=60)
+        return self
+
+    def __exit__(self, *exc):
+        if self.env:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def run(self, args, check=True, timeout=300):
+        """Runs a command and waits for it to end. Output goes through files, not pipes: the
+        first Wine process of a session starts services that keep its output handles open."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(args, env=self.env, stdout=out, stderr=err,
+                                       stdin=subprocess.DEVNULL)
+            try:
+                process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                raise
+            out.seek(0)
+            err.seek(0)
+            done = subprocess.CompletedProcess(args, process.returncode, out.read(), err.read())
+        if check:
+            done.check_returncode()
+        return done
+
+
+SESSION = None
+
+
+# ---- Fixtures ------------------------------------------------------------------------------------
+
+
+def write_ini(path, sections):
+    lines = []
+    for section, keys in sections.items():
+        lines.append(b"[" + section.encode() + b"]")
+        for key, value in keys.items():
+            value = value if isinstance(value, bytes) else value.encode("latin-1")
+            lines.append(key.encode() + b"=" + value)
+    path.write_bytes(b"\r\n".join(lines) + b"\r\n")
+
+
+def settings(class_path="app.jar", main_class="com.example.App", params=None, jre_path=None,
+             minimum=None, maximum="any", preferred=None, splash=None):
+    """The usual INI sections; None leaves a key out."""
+    jre = {}
+    for key, value in (("Virtual Machine Parameters", params), ("Main Class", main_class),
+                       ("Minimum Version", minimum), ("Maximum Version", maximum),
+                       ("Preferred versions", preferred), ("JRE Path", jre_path)):
+        if value is not None:
+            jre[key] = value
+    sections = {"Java Runtime Environment": jre}
+    if class_path is not None:
+        sections["Class Path"] = {"Class Path": class_path}
+    if splash is not None:
+        sections["Display"] = {"Splash Screen": splash}
+    return sections
+
+
+def make_jre(arch, home, jvm_dirs=("client",), marker=True, variant="fakejvm", dep=True):
+    """A JRE folder: bin\\java.dll (only its existence counts), the fixture JVM library in each of
+    `jvm_dirs`, and the DLL that library imports, in bin\\ only."""
+    (home / "bin").mkdir(parents=True, exist_ok=True)
+    if marker:
+        (home / "bin" / "java.dll").write_bytes(b"")
+    for folder in jvm_dirs:
+        (home / "bin" / folder).mkdir(exist_ok=True)
+        shutil.copy(arch.fixture(variant, "jvm.dll"), home / "bin" / folder / "jvm.dll")
+    if dep:
+        shutil.copy(arch.fixture("fakedep", "fakedep.dll"), home / "bin" / "fakedep.dll")
+    return home
+
+
+def record_of(home, folder="client"):
+    path = home / "bin" / folder / "jvm-record.txt"
+    if not path.exists():
+        return None
+    return path.read_bytes().decode("latin-1").splitlines()
+
+
+def write_bmp(path, width=64, height=32):
+    row = bytes([0x40, 0x80, 0xC0]) * width
+    row += bytes((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    path.write_bytes(header + info + pixels)
+
+
+def set_registry(arch, keys, view=None):
+    """Replaces HKLM\\Software\\JavaSoft in the exe's registry view by `keys`: a list of
+    (key path below JavaSoft, {value name: (type, data)}) with type "sz", "binary" or "dword"."""
+    lines = ["Windows Registry Editor Version 5.00", "",
+             r"[-HKEY_LOCAL_MACHINE\Software\JavaSoft]", ""]
+    for key, values in keys:
+        lines.append("[HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\%s]" % key)
+        for name, (kind, data) in values.items():
+            if kind == "sz":
+                text = '"%s"' % data.replace("\\", "\\\\").replace('"', '\\"')
+            elif kind == "binary":
+                text = "hex:" + ",".join("%02x" % b for b in data)
+            elif kind == "dword":
+                text = "dword:%08x" % data
+            else:
+                raise ValueError(kind)
+            lines.append('"%s"=%s' % (name, text))
+        lines.append("")
+    reg = WORK / "registry.reg"
+    reg.write_bytes("\r\n".join(lines).encode("latin-1"))
+    SESSION.run(["wine", "reg", "import", winpath(reg), view or arch.reg_view])
+
+
+# ---- Running the exe -----------------------------------------------------------------------------
+
+
+class Launch:
+    def __init__(self, stdout, returncode, stderr):
+        self.boxes = []
+        self.exit = None
+        self.timed_out = False
+        self.shell_code = returncode
+        self.stderr = stderr.decode("latin-1", "replace")
+        box = None
+        for line in stdout.decode("latin-1").splitlines():
+            word, _, rest = line.partition(" ")
+            if word == "box":
+                box = {}
+                self.boxes.append(box)
+            elif word in ("caption", "text"):
+                box[word] = bytes.fromhex(rest).decode("latin-1")
+            elif word == "buttons":
+                box[word] = [bytes.fromhex(b).decode("latin-1") for b in rest.split(";") if b]
+            elif word in ("owner", "icon"):
+                box[word] = rest
+            elif word == "exit":
+                self.exit = int(rest)
+                if self.exit >= 1 << 31:
+                    self.exit -= 1 << 32
+            elif word == "timeout":
+                self.timed_out = True
+        self.stdout = stdout.decode("latin-1", "replace")
+
+
+def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000):
+    args = ["wine", str(arch.fixture("msgbox", "msgbox.exe")), "-t", str(timeout_ms)]
+    if cwd:
+        args += ["-d", cwd]
+    args += [exe if isinstance(exe, str) else winpath(exe), "x" + command_line.hex()]
+    done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60)
+    return Launch(done.stdout, done.returncode, done.stderr)
+
+
+# ---- Cases ---------------------------------------------------------------------------------------
+
+
+class Failure(Exception):
+    pass
+
+
+class Case:
+    def __init__(self, arch, folder):
+        self.arch = arch
+        self.folder = folder
+        self.problems = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.problems.append(message)
+        return condition
+
+    def equal(self, actual, expected, what):
+        return self.check(actual == expected, "%s: expected %r, got %r" % (what, expected, actual))
+
+    # Common set-ups.
+
+    def app(self, sections=None, name="app.exe", folder=None):
+        """The renamed exe with its INI beside it (none when `sections` is None)."""
+        folder = folder or self.folder / "app"
+        folder.mkdir(parents=True, exist_ok=True)
+        exe = folder / name
+        shutil.copy(self.arch.exe, exe)
+        if sections is not None:
+            stem = name[: name.rfind(".")] if "." in name else name
+            write_ini(folder / (stem + ".ini"), sections)
+        return exe
+
+    def private_app(self, sections=None, **jre):
+        """An exe (app.exe) whose own folder is its JRE; gives that folder."""
+        exe = self.app(sections if sections is not None else settings())
+        make_jre(self.arch, exe.parent, **jre)
+        return exe.parent
+
+    # Common expectations.
+
+    def expect_box(self, launch, text, owner="none"):
+        """Exactly one error box with this text, the default caption, the error icon and OK."""
+        if not self.equal(len(launch.boxes), 1, "number of message boxes"):
+            return
+        box = launch.boxes[0]
+        self.equal(box.get("text"), text, "message text")
+        self.equal(box.get("caption"), "Error", "caption")
+        self.equal(box.get("icon"), "hand", "icon")
+        self.equal(box.get("buttons"), ["OK"], "buttons")
+        self.equal(box.get("owner"), owner, "owner")
+
+    def expect_exit(self, launch, code):
+        self.check(not launch.timed_out, "the launcher did not end in time")
+        self.equal(launch.exit, code, "exit code")
+        self.equal(launch.shell_code, code & 0xFF, "exit code as the shell sees it")
+
+    def expect_failure(self, launch, text, owner="none"):
+        self.expect_box(launch, text, owner)
+        self.expect_exit(launch, -1)
+
+    def expect_clean_run(self, launch, record):
+        self.equal(launch.boxes, [], "message boxes")
+        self.expect_exit(launch, 0)
+        self.expect_clean_record(record)
+
+    def expect_clean_record(self, record):
+        if not self.check(record is not None, "the fixture JVM was not loaded"):
+            return
+        misuse = [line for line in record if MISUSE.match(line)]
+        self.equal(misuse, [], "JNI misuse in the record")
+
+
+CASES = []
+
+
+def case(name):
+    def register(function):
+        CASES.append((name, function))
+        return function
+    return register
+
+
+def table(name, rows):
+    """Registers one case per row; the row's first item names it."""
+    def register(function):
+        for row in rows:
+            CASES.append(("%s: %s" % (name, row[0]), lambda c, row=row: function(c, *row[1:])))
+        return function
+    return register
+
+
+def args_of(record):
+    """The bytes of every main argument, from the record."""
+    return [bytes.fromhex(line.split(" ", 2)[2]) for line in record if line.startswith("arg ")]
+
+
+def options_of(record):
+    return [line[len("option "):] for line in record if line.startswith("option ")]
+
+
+# ---- The executables themselves ------------------------------------------------------------------
+
+
+@case("imports only system DLLs, GUI subsystem, own bitness")
+def _(c):
+    dump = subprocess.run([c.arch.triple + "-objdump", "-p", str(c.arch.exe)], check=True,
+                          stdout=subprocess.PIPE).stdout.decode()
+    dlls = {m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)}
+    c.check(dlls and dlls <= SYSTEM_DLLS, "imports beyond the system DLLs: %s"
+            % sorted(dlls - SYSTEM_DLLS))
+    c.check("(Windows GUI)" in dump, "not a GUI subsystem exe")
+    c.check(re.search(r"^Magic\s+%s" % c.arch.pe_magic, dump, re.M), "wrong PE magic")
+
+
+@case("resources: icon group, version, manifest for the build's architecture")
+def _(c):
+    dump = subprocess.run([c.arch.triple + "-objdump", "-p", str(c.arch.exe)], check=True,
+                          stdout=subprocess.PIPE).stdout.decode()
+    types = {int(t, 16) for t in re.findall(r"^[0-9a-f]{3}   Entry: ID: 0x([0-9a-f]+)", dump,
+                                             re.M)}
+    c.equal(types, {3, 14, 16, 24}, "resource types (icon, icon group, version, manifest)")
+    data = c.arch.exe.read_bytes()
+    c.check("0.1.0.0".encode("utf-16-le") in data or re.search(
+        rb"F\0i\0l\0e\0V\0e\0r\0s\0i\0o\0n", data), "no FileVersion in the version resource")
+    start, end = data.find(b"<?xml"), data.find(b"</assembly>")
+    if not c.check(start >= 0 and end > start, "no manifest text"):
+        return
+    manifest = ElementTree.fromstring(data[start:end + len(b"</assembly>")])
+    ns = {"a": "urn:schemas-microsoft-com:asm.v1"}
+    deps = manifest.findall("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
+    controls = [d.attrib for d in deps if d.get("name") == "Microsoft.Windows.Common-Controls"]
+    if c.check(len(controls) == 1, "no common controls dependency"):
+        c.equal(controls[0].get("version"), "6.0.0.0", "common controls version")
+        c.equal(controls[0].get("processorArchitecture"), c.arch.manifest_arch,
+                "common controls architecture")
+
+
+# ---- Command line --------------------------------------------------------------------------------
+
+Q = b'"'
+COMMAND_LINES = [
+    ("two plain", b"app.exe a b", [b"a", b"b"]),
+    ("quoted program, -nosplash passed on", b'"C:\\Program Files\\App\\app.exe" -nosplash x',
+     [b"-nosplash", b"x"]),
+    ("runs of blanks", b"app.exe a    b   ", [b"a", b"b"]),
+    ("quoted piece", b'app.exe "two words" three', [b"two words", b"three"]),
+    ("text right after a closing quote", b'app.exe "ab"cd', [b"ab", b"cd"]),
+    ("quote inside a piece", b'app.exe ab"cd ef"', [b'ab"cd', b'ef"']),
+    ("unclosed quote", b'app.exe "rest of the line', [b"rest of the line"]),
+    ("one empty", b'app.exe ""', [b""]),
+    ("two empty", b'app.exe "" ""', [b"", b""]),
+    ("lone quote at the end", b'app.exe a "', [b"a", b""]),
+    ("backslash is ordinary", b'app.exe "a\\"b"', [b"a\\", b'b"']),
+    ("tab is no separator", b"app.exe a\tb", [b"a\tb"]),
+    ("tab after the program name", b"app.exe\ta", []),
+    ("unquoted program path with a blank", b"C:\\Program Files\\App\\app.exe a",
+     [b"Files\\App\\app.exe", b"a"]),
+    ("blanks only after the program", b"app.exe   ", []),
+    ("empty command line", b"", []),
+    ("leading and trailing white space", b" \t app.exe x \t\r\n", [b"x"]),
+    ("/nosplash passed on", b"app.exe x /nosplash", [b"x", b"/nosplash"]),
+    ("ANSI bytes unchanged", b"app.exe caf\xe9 \xc4\xd6", [b"caf\xe9", b"\xc4\xd6"]),
+]
+
+
+@table("command line", COMMAND_LINES)
+def _(c, line, expected):
+    home = c.private_app()
+    done = launch(c.arch, home / "app.exe", line)
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(args_of(record), expected, "main arguments")
+        c.check("main %d" % len(expected) in record, "main did not get %d arguments"
+                % len(expected))
+
+
+@case("arguments reach Java through the system's charset")
+def _(c):
+    home = c.private_app()
+    done = launch(c.arch, home / "app.exe", b"app.exe \xe9")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.check("getproperty sun.jnu.encoding" in record, "sun.jnu.encoding not asked for")
+        c.check("newstring Cp1252 e9" in record, "argument not decoded as Cp1252: %r" % record)
+
+
+@table("charset fallback", [
+    ("property unset", "-Dfixture.noencoding=1"),
+    ("charset unknown", "-Dfixture.encoding=NoSuchCharset"),
+])
+def _(c, params):
+    home = c.private_app(settings(params=params))
+    done = launch(c.arch, home / "app.exe", b"app.exe \xe9")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.check("newstring default e9" in record, "no fallback to String(byte[]): %r" % record)
+        c.equal(args_of(record), [b"\xe9"], "main arguments")
+
+
+# ---- Splash switches (the owner of the box tells whether the splash window exists) --------------
+
+SPLASH_SWITCHES = [
+    ("-nosplash suppresses", b"app.exe -nosplash", "none"),
+    ("/nosplash suppresses", b"app.exe a /nosplash", "none"),
+    ("other letter case does not", b"app.exe -NoSplash", "SplashScreenWindow"),
+    ("a second hyphen does not", b"app.exe --nosplash", "SplashScreenWindow"),
+    ("a longer argument does not", b"app.exe -nosplash=1", "SplashScreenWindow"),
+    ("no switch", b"app.exe", "SplashScreenWindow"),
+]
+
+
+@table("splash switch", SPLASH_SWITCHES)
+def _(c, line, owner):
+    bmp = c.folder / "splash.bmp"
+    write_bmp(bmp)
+    exe = c.app(settings(main_class=None, splash=winpath(bmp)))
+    c.expect_failure(launch(c.arch, exe, line), MSG_NO_MAIN_CLASS, owner=owner)
+
+
+# ---- Settings file -------------------------------------------------------------------------------
+
+SETTINGS_NAMES = [
+    ("app.exe reads app.ini", "app.exe", "app.ini"),
+    ("app.bin.exe reads app.bin.ini", "app.bin.exe", "app.bin.ini"),
+    ("APP.EXE reads APP.ini", "APP.EXE", "APP.ini"),
+]
+
+
+@table("settings path", SETTINGS_NAMES)
+def _(c, exe_name, ini_name):
+    folder = c.folder / "app"
+    exe = c.app(None, name=exe_name)
+    make_jre(c.arch, folder)
+    write_ini(folder / ini_name, settings(class_path="right.jar"))
+    # A decoy under the other plausible name.
+    decoy = "app.ini" if ini_name != "app.ini" else "app.exe.ini"
+    write_ini(folder / decoy, settings(class_path="wrong.jar"))
+    done = launch(c.arch, exe, exe_name.encode())
+    record = record_of(folder)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(options_of(record)[:1], ["-Djava.class.path=right.jar"], "class path option")
+
+
+@case("settings path: no dot anywhere stops silently")
+def _(c):
+    folder = c.folder / "nodot"
+    exe = c.app(None, name="app", folder=folder)
+    done = launch(c.arch, exe, b"app")
+    if "." in str(exe):
+        c.check(False, "test folder has a dot: %s" % exe)
+    c.equal(done.boxes, [], "message boxes")
+    c.expect_exit(done, -1)
+
+
+@table("settings path: long module path", [("255 characters", 255),
+                                            ("259 characters, the longest Win32 runs", 259)])
+def _(c, length):
+    jre = make_jre(c.arch, c.folder / "jre")
+    base = c.folder / "long"
+    folder = base / ("d" * (length - len(winpath(base)) - len("\\") - len("\\app.exe")))
+    exe = c.app(settings(jre_path=winpath(jre)), folder=folder)
+    c.equal(len(winpath(exe)), length, "module path length")
+    c.expect_clean_run(launch(c.arch, exe), record_of(jre))
+
+
+@table("long values", [("255 characters", 255), ("256 characters", 256),
+                       ("511 characters", 511), ("5000 characters", 5000)])
+def _(c, length):
+    class_path = ("lib\\" + "a" * length)[:length]
+    params = " ".join(["-Dp=" + "v" * (length - 4)])
+    home = c.private_app(settings(class_path=class_path, params=params))
+    done = launch(c.arch, home / "app.exe")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(options_of(record), ["-Djava.class.path=" + class_path, params],
+                "VM options")
+
+
+@case("VM options: class path first, then the parameters in order")
+def _(c):
+    home = c.private_app(settings(class_path="lib\\a.jar;lib\\b.jar",
+                                  params='-Xmx256m  -Dname=value "-Dq=a b"'))
+    done = launch(c.arch, home / "app.exe")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(options_of(record), ["-Djava.class.path=lib\\a.jar;lib\\b.jar", "-Xmx256m",
+                                     "-Dname=value", "-Dq=a b"], "VM options")
+        c.check("version 0x10002" in record, "not JNI_VERSION_1_2")
+        c.check("ignoreunrecognized 0" in record, "unrecognised options ignored")
+        c.check("findclass com/example/App" in record, "main class not in slash form")
+        order = [line for line in record if line in ("main 0", "detach", "destroy")]
+        c.equal(order, ["main 0", "detach", "destroy"], "main, detach, destroy order")
+
+
+# ---- Messages ------------------------------------------------------------------------------------
+
+SETTINGS_MESSAGES = [
+    ("no settings file", None, MSG_NO_CLASS_PATH),
+    ("no class path", settings(class_path=None), MSG_NO_CLASS_PATH),
+    ("empty class path", settings(class_path=""), MSG_NO_CLASS_PATH),
+    ("no main class", settings(main_class=None), MSG_NO_MAIN_CLASS),
+]
+
+
+@table("settings message", SETTINGS_MESSAGES)
+def _(c, sections, text):
+    exe = c.app(sections)
+    make_jre(c.arch, exe.parent)
+    done = launch(c.arch, exe)
+    c.expect_failure(done, text)
+    c.equal(record_of(exe.parent), None, "record (the JVM must not be loaded)")
+
+
+# (name, VM parameters, fixture variant, message, whether the VM was created)
+VM_MESSAGES = [
+    ("no JNI_CreateJavaVM", "", "fakejvm_nocreate", MSG_NO_EXPORT),
+    ("no JNI_GetDefaultJavaVMInitArgs", "", "fakejvm_nodefault", MSG_NO_EXPORT),
+    ("VM refuses an option", "-Dfixture.refuse=1", "fakejvm", MSG_CREATE),
+    ("unrecognised option", "--no-such-option", "fakejvm", MSG_CREATE),
+    ("main class missing", "-Dfixture.missingclass=1", "fakejvm",
+     MSG_MAIN_CLASS % "com/example/App"),
+    ("no main, nothing pending", "-Dfixture.nomain=clean", "fakejvm", MSG_NO_MAIN),
+    ("String class missing", "-Dfixture.nostringclass=1", "fakejvm",
+     MSG_LOAD_MAIN % "com/example/App"),
+]
+
+
+@table("VM message", VM_MESSAGES)
+def _(c, params, variant, text):
+    home = c.private_app(settings(params=params), variant=variant)
+    done = launch(c.arch, home / "app.exe")
+    c.expect_failure(done, text)
+    record = record_of(home)
+    if variant == "fakejvm":
+        c.expect_clean_record(record)
+    if text == MSG_MAIN_CLASS % "com/example/App" and record:
+        c.check("describe java/lang/NoClassDefFoundError" in record,
+                "the VM's error was not described first")
+    if text == MSG_CREATE and record:
+        c.check("destroy" not in record, "a VM that was never created was destroyed")
+
+
+# (name, VM parameters, exit code, record lines that must be there)
+VM_OUTCOMES = [
+    ("main returns", "", 0, ["main 0", "detach", "destroy"]),
+    # A crash is no success: an exception out of main fails the launch, after the teardown.
+    ("main throws: described, then -1", "-Dfixture.throw=1", -1,
+     ["describe java/lang/RuntimeException", "detach", "destroy"]),
+    ("no main, exception pending: no box", "-Dfixture.nomain=pending", -1,
+     ["describe java/lang/NoSuchMethodError", "destroy"]),
+    ("detach fails: no box", "-Dfixture.detachfail=1", -1, ["detach", "destroy"]),
+]
+
+
+@table("VM outcome", VM_OUTCOMES)
+def _(c, params, code, lines):
+    home = c.private_app(settings(params=params))
+    done = launch(c.arch, home / "app.exe")
+    record = record_of(home)
+    c.equal(done.boxes, [], "message boxes")
+    c.expect_exit(done, code)
+    c.expect_clean_record(record)
+    if record:
+        c.equal([line for line in lines if line not in record], [], "missing record lines")
+        if "nomain" in params:
+            c.check(not any(line.startswith("main ") for line in record),
+                    "main was called although it does not exist")
+
+
+@case("main throws: the VM's description reaches stderr")
+def _(c):
+    home = c.private_app(settings(params="-Dfixture.throw=1"))
+    done = launch(c.arch, home / "app.exe")
+    c.expect_exit(done, -1)
+    c.check("Exception in thread \"main\" java.lang.RuntimeException" in done.stderr,
+            "no exception text on stderr: %r" % done.stderr[-300:])
+
+
+# ---- JVM library loading -------------------------------------------------------------------------
+
+
+@case("load: the JVM's own dependency is found in the JRE's bin folder only")
+def _(c):
+    exe = c.app(settings())
+    jre = make_jre(c.arch, exe.parent / "jre")
+    other = c.folder / "elsewhere"
+    other.mkdir()
+    done = launch(c.arch, exe, cwd=winpath(other))
+    c.expect_clean_run(done, record_of(jre))
+    c.check(not (exe.parent / "fakedep.dll").exists(), "dependency beside the exe")
+
+
+@case("load: missing dependency fails with 126")
+def _(c):
+    exe = c.private_app(dep=False) / "app.exe"
+    path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
+    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 126))
+
+
+@case("load: a file that is no library fails with 193")
+def _(c):
+    exe = c.private_app() / "app.exe"
+    (exe.parent / "bin" / "client" / "jvm.dll").write_bytes(b"not a library")
+    path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
+    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 193))
+
+
+@case("load: a library of the other bitness fails with 193")
+def _(c):
+    other = ARCHES[1] if c.arch is ARCHES[0] else ARCHES[0]
+    exe = c.private_app() / "app.exe"
+    shutil.copy(other.fixture("fakejvm", "jvm.dll"), exe.parent / "bin" / "client" / "jvm.dll")
+    path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
+    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 193))
+
+
+# ---- JRE location --------------------------------------------------------------------------------
+
+
+def jvm_folder_named_dll(home, folder="client"):
+    """Makes bin\\<folder>\\jvm.dll a folder: it counts as found, and the load then fails with a
+    message that shows the path the launcher chose."""
+    target = home / "bin" / folder / "jvm.dll"
+    target.mkdir(parents=True)
+    return target
+
+
+@case("explicit JRE: used, with or without a trailing backslash")
+def _(c):
+    for jre_path_suffix in ("", "\\"):
+        jre = make_jre(c.arch, c.folder / ("explicit" + str(len(jre_path_suffix))), marker=False)
+        exe = c.app(settings(jre_path=winpath(jre) + jre_path_suffix))
+        make_jre(c.arch, exe.parent)  # a private JRE that must be ignored
+        done = launch(c.arch, exe)
+        c.expect_clean_run(done, record_of(jre))
+        c.equal(record_of(exe.parent), None, "private JRE used")
+
+
+@case("explicit JRE: the same jvm path with or without a trailing backslash")
+def _(c):
+    jre = c.folder / "explicit"
+    folder = jvm_folder_named_dll(jre)
+    errnos = []
+    for index, suffix in enumerate(("", "\\")):
+        exe = c.app(settings(jre_path=winpath(jre) + suffix), folder=c.folder / ("app%d" % index))
+        done = launch(c.arch, exe)
+        c.equal(len(done.boxes), 1, "message boxes")
+        if done.boxes:
+            m = re.fullmatch(r"Failed to load Java VM library: (.*) \(errno = (-?\d+)\)\.\n",
+                             done.boxes[0]["text"], re.S)
+            if c.check(m, "unexpected text %r" % done.boxes[0]["text"]):
+                c.equal(m.group(1), winpath(folder), "jvm path")
+                errnos.append(m.group(2))
+    c.equal(len(set(errnos)), 1, "same errno both times")
+
+
+@case("explicit JRE: server library accepted without bin\\java.dll")
+def _(c):
+    jre = make_jre(c.arch, c.folder / "explicit", jvm_dirs=("server",), marker=False)
+    done = launch(c.arch, c.app(settings(jre_path=winpath(jre))))
+    c.expect_clean_run(done, record_of(jre, "server"))
+
+
+@case("explicit JRE: client preferred over server, hotspot, classic")
+def _(c):
+    jre = make_jre(c.arch, c.folder / "explicit", jvm_dirs=("hotspot", "classic", "server",
+                                                            "client"))
+    done = launch(c.arch, c.app(settings(jre_path=winpath(jre))))
+    c.expect_clean_run(done, record_of(jre, "client"))
+    c.equal([f for f in ("server", "classic", "hotspot") if record_of(jre, f)], [],
+            "other libraries loaded")
+
+
+@case("explicit JRE: classic before hotspot")
+def _(c):
+    jre = make_jre(c.arch, c.folder / "explicit", jvm_dirs=("hotspot", "classic"))
+    done = launch(c.arch, c.app(settings(jre_path=winpath(jre))))
+    c.expect_clean_run(done, record_of(jre, "classic"))
+
+
+@case("explicit JRE: none of the libraries gives the explicit-path message")
+def _(c):
+    jre = c.folder / "empty"
+    (jre / "bin").mkdir(parents=True)
+    exe = c.private_app(settings(jre_path=winpath(jre))) / "app.exe"
+    c.expect_failure(launch(c.arch, exe), MSG_EXPLICIT_JRE)
+    c.equal(record_of(exe.parent), None, "private JRE used")
+
+
+@case("explicit JRE: a relative path is relative to the current directory")
+def _(c):
+    cwd = c.folder / "cwd"
+    jre = make_jre(c.arch, cwd / "rel" / "jre")
+    exe = c.app(settings(jre_path="rel\\jre"))
+    done = launch(c.arch, exe, cwd=winpath(cwd))
+    c.expect_clean_run(done, record_of(jre))
+    # And the path stays relative: seen in the load message when the library is a folder.
+    cwd2 = c.folder / "cwd2"
+    jvm_folder_named_dll(cwd2 / "rel" / "jre")
+    done = launch(c.arch, exe, cwd=winpath(cwd2))
+    c.check(len(done.boxes) == 1 and done.boxes[0]["text"].startswith(
+        "Failed to load Java VM library: rel\\jre\\bin\\client\\jvm.dll (errno = "),
+        "relative jvm path not kept: %r" % done.boxes)
+
+
+@case("private JRE: the exe's folder before its jre subfolder")
+def _(c):
+    exe = c.private_app() / "app.exe"
+    sub = make_jre(c.arch, exe.parent / "jre")
+    c.expect_clean_run(launch(c.arch, exe), record_of(exe.parent))
+    c.equal(record_of(sub), None, "jre subfolder used")
+
+
+@case("private JRE: the jre subfolder, with the registry not consulted")
+def _(c):
+    registered = make_jre(c.arch, c.folder / "registered")
+    set_registry(c.arch, [("Java Runtime Environment\\1.6",
+                           {"JavaHome": ("sz", winpath(registered))})])
+    exe = c.app(settings())
+    sub = make_jre(c.arch, exe.parent / "jre")
+    c.expect_clean_run(launch(c.arch, exe), record_of(sub))
+    c.equal(record_of(registered), None, "registered JRE used")
+
+
+@case("private JRE without a JVM library names the folder; no registry")
+def _(c):
+    registered = make_jre(c.arch, c.folder / "registered")
+    set_registry(c.arch, [("Java Runtime Environment\\1.6",
+                           {"JavaHome": ("sz", winpath(registered))})])
+    exe = c.app(settings())
+    make_jre(c.arch, exe.parent / "jre", jvm_dirs=())
+    c.expect_failure(launch(c.arch, exe), MSG_NO_JVM % (winpath(exe.parent) + "\\jre\\"))
+    c.equal(record_of(registered), None, "registered JRE used")
+
+
+@case("private JRE: a folder named jvm.dll counts, then fails to load")
+def _(c):
+    exe = c.app(settings())
+    (exe.parent / "bin").mkdir()
+    (exe.parent / "bin" / "java.dll").write_bytes(b"")
+    folder = jvm_folder_named_dll(exe.parent)
+    done = launch(c.arch, exe)
+    c.equal(len(done.boxes), 1, "message boxes")
+    if done.boxes:
+        c.check(done.boxes[0]["text"].startswith(
+            "Failed to load Java VM library: %s (errno = " % winpath(folder)),
+            "unexpected text %r" % done.boxes[0]["text"])
+    c.expect_exit(done, -1)
+
+
+# ---- Registered JREs -----------------------------------------------------------------------------
+
+
+def sz(path):
+    return {"JavaHome": ("sz", winpath(path))}
+
+
+# (name, [(subkey below JavaSoft, value kind or None for no JavaHome, JRE made or not)],
+#  settings keywords, expected chosen subkey or a message)
+JRE = "Java Runtime Environment\\"
+REGISTRY = [
+    ("update beats plain", [JRE + "1.6", JRE + "1.6.0_20"], {}, JRE + "1.6.0_20"),
+    ("maximum 1.6 takes 1.6.0_20, skips 1.7", [JRE + "1.6.0_20", JRE + "1.7"],
+     {"maximum": "1.6"}, JRE + "1.6.0_20"),
+    ("bounds are inclusive (maximum)", [JRE + "1.5.0_04", JRE + "1.5.0_07", JRE + "1.5.0_08"],
+     {"minimum": "1.5.0.5", "maximum": "1.5.0.7"}, JRE + "1.5.0_07"),
+    ("bounds are inclusive (minimum)", [JRE + "1.5.0_04", JRE + "1.5.0_05"],
+     {"minimum": "1.5.0.5", "maximum": "1.5.0.5"}, JRE + "1.5.0_05"),
+    ("preferred family, highest in it", [JRE + "1.5.0_11", JRE + "1.5.0_22", JRE + "1.6.0_10"],
+     {"preferred": "1.5;1.6"}, JRE + "1.5.0_22"),
+    ("list order of preferences decides", [JRE + "1.5.0_22", JRE + "1.6.0_10"],
+     {"preferred": "1.4;1.6;1.5"}, JRE + "1.6.0_10"),
+    ("no preference matches: highest", [JRE + "1.5.0_22", JRE + "1.6.0_10"],
+     {"preferred": "1.4"}, JRE + "1.6.0_10"),
+    ("tie: the one listed first wins", [JRE + "1.5", JRE + "1.5.0"], {}, JRE + "1.5"),
+    ("tie: listing order, not name length", [JRE + "1.5.0_00", JRE + "1.5.0.0"], {},
+     JRE + "1.5.0.0"),
+    ("missing JavaHome is passed over", [(JRE + "1.8", None), JRE + "1.7"], {}, JRE + "1.7"),
+    ("home without JVM is passed over", [(JRE + "1.8", "nojvm"), JRE + "1.7"], {}, JRE + "1.7"),
+    ("empty binary JavaHome is passed over", [(JRE + "1.8", "emptybinary"), JRE + "1.7"], {},
+     JRE + "1.7"),
+    ("binary JavaHome read as text up to its zero", [(JRE + "1.8", "binary"), JRE + "1.7"], {},
+     JRE + "1.8"),
+    ("binary JavaHome without a zero read whole", [(JRE + "1.8", "binarynozero"), JRE + "1.7"],
+     {}, JRE + "1.8"),
+    ("JavaHome without trailing backslash", [(JRE + "1.8", "sz")], {}, JRE + "1.8"),
+    ("JavaHome with trailing backslash", [(JRE + "1.8", "szslash")], {}, JRE + "1.8"),
+    ("nothing registered", [], {"minimum": "1.5"}, MSG_DOWNLOAD % "minimum 1.5"),
+    ("nothing in range", [JRE + "1.4.2_05"], {"minimum": "1.5", "maximum": "1.6"},
+     MSG_DOWNLOAD % "between 1.5 and 1.6"),
+    # Deliberately unlike the letter of the old rule: no maximum is no upper bound.
+    ("no maximum is no upper bound", [JRE + "1.6", JRE + "99"], {"maximum": None}, JRE + "99"),
+    ("digitless maximum is no upper bound", [JRE + "1.6", JRE + "99"], {"maximum": "Any"},
+     JRE + "99"),
+    ("exact version required", [JRE + "1.6"], {"minimum": "1.5.0.1", "maximum": "1.5.0.1"},
+     MSG_DOWNLOAD % "version 1.5.0.1 is required"),
+    ("Java 9 and later: JRE key", ["JRE\\11.0.2"], {}, "JRE\\11.0.2"),
+    ("Java 9 and later: JDK key", ["JDK\\17.0.1"], {}, "JDK\\17.0.1"),
+    ("JRE key before JDK key", ["JDK\\21", "JRE\\11"], {}, "JRE\\11"),
+    ("the old key wins when it yields one", [JRE + "1.8", "JDK\\21"], {}, JRE + "1.8"),
+    ("new keys when the old key yields nothing in range", [JRE + "1.4", "JDK\\17"],
+     {"minimum": "1.5"}, "JDK\\17"),
+    ("new keys follow the same bounds", ["JDK\\17", "JDK\\21"], {"maximum": "17"}, "JDK\\17"),
+    ("new keys follow the preferences", ["JDK\\17", "JDK\\21"], {"preferred": "17"}, "JDK\\17"),
+]
+
+
+@table("registry", REGISTRY)
+def _(c, entries, keywords, expected):
+    keys, homes = [], {}
+    for entry in entries:
+        key, kind = (entry, "sz") if isinstance(entry, str) else entry
+        home = c.folder / "jres" / key.replace("\\", "_").replace(" ", "_")
+        homes[key] = home
+        if kind != "nojvm":
+            make_jre(c.arch, home, marker=False)
+        else:
+            (home / "bin").mkdir(parents=True)
+        path = winpath(home).encode("latin-1")
+        values = {
+            None: {},
+            "sz": {"JavaHome": ("sz", winpath(home))},
+            "nojvm": {"JavaHome": ("sz", winpath(home))},
+            "szslash": {"JavaHome": ("sz", winpath(home) + "\\")},
+            "emptybinary": {"JavaHome": ("binary", b"")},
+            "binary": {"JavaHome": ("binary", path + b"\0garbage")},
+            "binarynozero": {"JavaHome": ("binary", path)},
+        }[kind]
+        keys.append((key, values))
+    set_registry(c.arch, keys)
+    options = {"maximum": "any"}
+    options.update(keywords)
+    exe = c.app(settings(**options))
+    done = launch(c.arch, exe)
+    chosen = [key for key, home in homes.items() if record_of(home)]
+    if expected in homes:
+        c.expect_clean_run(done, record_of(homes[expected]))
+        c.equal(chosen, [expected], "JREs loaded")
+    else:
+        c.expect_failure(done, expected)
+        c.equal(chosen, [], "JREs loaded")
+
+
+@case("registry: a JavaHome of one zero byte means the current drive's root")
+def _(c):
+    root_bin = drive_c() / "bin"
+    if root_bin.exists():
+        shutil.rmtree(root_bin)
+    try:
+        make_jre(c.arch, drive_c(), marker=False)
+        for kind, value in (("sz", ("sz", "")), ("binary", ("binary", b"\0"))):
+            record_file = root_bin / "client" / "jvm-record.txt"
+            if record_file.exists():
+                record_file.unlink()
+            set_registry(c.arch, [(JRE + "1.6", {"JavaHome": value})])
+            exe = c.app(settings(), folder=c.folder / kind)
+            done = launch(c.arch, exe, cwd="C:\\")
+            c.expect_clean_run(done, record_of(drive_c()))
+            # On another drive the same value finds nothing.
+            done = launch(c.arch, exe, cwd=winpath(c.folder))
+            c.expect_failure(done, MSG_DOWNLOAD % "latest version")
+    finally:
+        shutil.rmtree(root_bin, ignore_errors=True)
+
+
+@case("registry: the exe reads its own registry view only")
+def _(c):
+    other_view = "/reg:64" if c.arch.reg_view == "/reg:32" else "/reg:32"
+    home = make_jre(c.arch, c.folder / "registered")
+    set_registry(c.arch, [])
+    set_registry(c.arch, [(JRE + "1.6", sz(home))], view=other_view)
+    try:
+        done = launch(c.arch, c.app(settings()))
+        c.expect_failure(done, MSG_DOWNLOAD % "latest version")
+    finally:
+        set_registry(c.arch, [], view=other_view)
+
+
+@case("registry: a home that vanished after the scan is named")
+def _(c):
+    # A JVM library that is a folder counts for the scan; removing nothing, the load names it.
+    home = c.folder / "registered"
+    jvm_folder_named_dll(home)
+    set_registry(c.arch, [(JRE + "1.6", sz(home))])
+    done = launch(c.arch, c.app(settings()))
+    c.equal(len(done.boxes), 1, "message boxes")
+    if done.boxes:
+        c.check(done.boxes[0]["text"].startswith("Failed to load Java VM library: %s\\bin\\"
+                                                 % winpath(home)), done.boxes[0]["text"])
+
+
+# ---- Driver --------------------------------------------------------------------------------------
+
+
+def main():
+    global SESSION
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", choices=[a.name for a in ARCHES])
+    parser.add_argument("--filter", default="")
+    parser.add_argument("--keep", action="store_true", help="keep the case folders")
+    options = parser.parse_args()
+    arches = [a for a in ARCHES if not options.arch or a.name == options.arch]
+    for arch in arches:
+        if not arch.exe.exists():
+            sys.exit("missing %s: build it first" % arch.exe)
+
+    shutil.rmtree(WORK, ignore_errors=True)
+    WORK.mkdir(parents=True)
+    passed = failed = 0
+    started = time.monotonic()
+    with WineSession() as SESSION:
+        if SESSION.boot_seconds is not None:
+            print("wine prefix made in %.1f s" % SESSION.boot_seconds)
+        for arch in arches:
+            for index, (name, function) in enumerate(CASES):
+                if options.filter not in name:
+                    continue
+                folder = Path(tempfile.mkdtemp(prefix="case%03d_" % index,
+                                               dir=WORK))
+                c = Case(arch, folder)
+                case_started = time.monotonic()
+                try:
+                    function(c)
+                except Exception as error:  # a broken case is a failed case
+                    c.problems.append("%s: %s" % (type(error).__name__, error))
+                seconds = time.monotonic() - case_started
+                if c.problems:
+                    failed += 1
+                    print("FAIL [%s] %s (%.1f s)" % (arch.name, name, seconds))
+                    for problem in c.problems:
+                        print("     " + problem)
+                else:
+                    passed += 1
+                    print("ok   [%s] %s (%.1f s)" % (arch.name, name, seconds))
+                sys.stdout.flush()
+                if not options.keep and not c.problems:
+                    shutil.rmtree(folder, ignore_errors=True)
+        set_registry(arches[0], [], view="/reg:32")
+        set_registry(arches[0], [], view="/reg:64")
+    print("wine cases took %.0f s" % (time.monotonic() - started))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
