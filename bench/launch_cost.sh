@@ -6,11 +6,12 @@
 #   java            the JDK's own `java -cp app.jar Main`
 #   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
 #   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
-# Writes <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians
+# Then the same commands once more, interleaved round by round (interleave.py). Writes <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians
 # and ratios), <feature> being the runtime's feature release (17, 25, ...).
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
-# Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP (5).
+# Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP
+# (5), BENCH_ROUNDS (40).
 set -euo pipefail
 
 jlaunch=$(realpath "$1")
@@ -79,4 +80,19 @@ for name, r in results.items():
           f"| {(r['user'] + r['system'])*1000:.1f} "
           f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
 PY
+# The same five, interleaved round by round, so that the load of a shared machine weighs on each
+# alike; the ratios of this table are the steadier ones.
+rounds=${BENCH_ROUNDS:-40}
+{
+  echo
+  echo "Interleaved: $rounds rounds after 3 warm-up rounds, each round every command once in random order."
+  echo
+  python3 "$here/interleave.py" --rounds "$rounds" --warmup 3 --json "$out/launch-$feature-interleaved.json" \
+    --baseline java --floor floor \
+    "jlaunch-path=$work/path/app" \
+    "jlaunch-search=$work/search/app" \
+    "java=$jdk/bin/java -cp $work/app.jar Main" \
+    "wrapper=$work/wrapper.sh" \
+    "floor=$build/jni_floor $libjvm $work/app.jar Main"
+} >>"$out/launch-$feature.md"
 cat "$out/launch-$feature.md"
