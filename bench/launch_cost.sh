@@ -6,8 +6,9 @@
 #   java            the JDK's own `java -cp app.jar Main`
 #   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
 #   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
-# Then the same commands once more, interleaved round by round (interleave.py). Writes <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians
-# and ratios), <feature> being the runtime's feature release (17, 25, ...).
+# Then the same commands once more, interleaved round by round (interleave.py). Writes
+# <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians and
+# ratios), <feature> being the runtime's feature release (17, 25, ...).
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
 # Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP
