@@ -65,7 +65,7 @@ for n in $sizes; do
   registry "$n"
   # Must exit 0: a launch that failed would wait at its message box until the timeout.
   (cd "$drive" && timeout 120 wine "$drive/app.exe")
-  (cd "$drive" && hyperfine -N --warmup 3 --runs "${BENCH_WINE_RUNS:-20}" \
+  (cd "$drive" && hyperfine -N --warmup 3 --runs "${BENCH_WINE_RUNS:-30}" \
     --export-json "$out/wine-$n.json" -n "$n" "timeout 120 wine $drive/app.exe" >/dev/null)
   json_args+=("$out/wine-$n.json")
 done
@@ -75,11 +75,13 @@ import json, sys
 rows = []
 for path in sys.argv[1:]:
     result = json.load(open(path))["results"][0]
-    rows.append((int(result["command"]), result["median"] * 1000, result["stddev"] * 1000))
-base = rows[0][1]
-print("| registered runtimes | median ms per launch (Wine) | σ ms | search cost ms (less 1 runtime) |")
-print("|---:|---:|---:|---:|")
-for n, median, sigma in rows:
-    print(f"| {n:,} | {median:.1f} | {sigma:.1f} | {median - base:.1f} |")
+    rows.append((int(result["command"]), result["median"] * 1000, min(result["times"]) * 1000))
+base_median, base_min = rows[0][1], rows[0][2]
+print("Whole launches of the i686 exe under Wine up to JNI_CreateJavaVM; the search's cost is the")
+print("difference to the launch with one registered runtime.\n")
+print("| registered runtimes | median ms | min ms | search ms (medians) | search ms (minima) |")
+print("|---:|---:|---:|---:|---:|")
+for n, median, least in rows:
+    print(f"| {n:,} | {median:.1f} | {least:.1f} | {median - base_median:.1f} | {least - base_min:.1f} |")
 PY
 cat "$out/wine.md"
