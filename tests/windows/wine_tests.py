@@ -974,9 +974,9 @@ def _(c):
         set_registry(c.arch, [], view=other_view)
 
 
-@case("registry: a home that vanished after the scan is named")
+@case("registry: the chosen home's library is loaded by its full path")
 def _(c):
-    # A JVM library that is a folder counts for the scan; removing nothing, the load names it.
+    # A folder named jvm.dll counts for the scan; the failing load then shows the path used.
     home = c.folder / "registered"
     jvm_folder_named_dll(home)
     set_registry(c.arch, [(JRE + "1.6", sz(home))])
