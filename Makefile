@@ -18,8 +18,9 @@ FUZZ_RUNS ?= 10000000
 
 all: build
 
+# What `make test` needs; `install-deps.sh` with no argument installs everything, bench tools too.
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh linux windows test hardening
 
 deps-linux:
 	bash scripts/install-deps.sh linux

@@ -12,6 +12,8 @@ javac --release 11 -d "$demo/classes" "$here"/demo/src/demo/*.java
 jar --create --file "$demo/lib/demo.jar" -C "$demo/classes" .
 rm -rf "$demo/classes"
 cp "$build/jlaunch" "$demo/demo"
+# The splash bitmap is made here, not kept in the repository.
+python3 "$here/make_splash_bmp.py" "$demo/splash.bmp"
 
 # No "JRE Path": the launcher chooses among the runtimes installed on this machine.
 cat >"$demo/demo.ini" <<INI
@@ -24,6 +26,9 @@ Virtual Machine Parameters=-Xmx128m "-Ddemo.greeting=hello world"
 Minimum Version=11
 Maximum Version=any
 Preferred versions=
+
+[Display]
+Splash Screen=$PWD/$demo/splash.bmp
 INI
 
 echo "== Runtimes installed on this machine:"
@@ -34,10 +39,15 @@ for release in /usr/lib/jvm/*/release; do
 done
 echo "== Settings ($demo/demo.ini):"
 sed 's/^/   /' "$demo/demo.ini"
-echo "== Running: $demo/demo first \"two words\" \"naïve café\" -nosplash"
+if [ -n "${DISPLAY:-}" ]; then
+  echo "== A display is present: the splash shows until main returns, then a small window opens."
+else
+  echo "== No display: no splash window and no application window this time."
+fi
+echo "== Running: $demo/demo first \"two words\" \"naïve café\""
 echo
 set +e
-"$demo/demo" first "two words" "naïve café" -nosplash
+"$demo/demo" first "two words" "naïve café"
 code=$?
 set -e
 echo

@@ -2,21 +2,27 @@
 # Installs the Debian packages that building and testing jlaunch need, and only those missing.
 # Safe to run again: when every tool is present it only checks and exits.
 #
-#   install-deps.sh [all|linux|windows]     (default: all)
+#   install-deps.sh [all|linux|windows|test|bench|hardening]...     (default: all)
+#
+# linux: the Linux build and `make demo`; windows: the cross builds and the Wine test bed; test:
+# the rest of `make test`; bench: `make bench`; hardening: sanitizers, fuzzing, leak checks.
 #
 # One `need` line per tool: the group, the command (or file) that proves the tool is there, then
 # the packages that bring it. Packages of another architecture (name:i386) make the script add
 # that architecture first.
 set -euo pipefail
 
-group=${1:-all}
-case $group in
-  all | linux | windows) ;;
-  *)
-    echo "usage: install-deps.sh [all|linux|windows]" >&2
-    exit 2
-    ;;
-esac
+groups=("$@")
+((${#groups[@]})) || groups=(all)
+for group in "${groups[@]}"; do
+  case $group in
+    all | linux | windows | test | bench | hardening) ;;
+    *)
+      echo "usage: install-deps.sh [all|linux|windows|test|bench|hardening]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 
@@ -24,7 +30,11 @@ missing=()
 need() {
   local wanted=$1 probe=$2
   shift 2
-  [[ $group == all || $group == "$wanted" ]] || return 0
+  local group wanted_here=
+  for group in "${groups[@]}"; do
+    [[ $group == all || $group == "$wanted" ]] && wanted_here=1
+  done
+  [[ -n $wanted_here ]] || return 0
   if [[ $probe == /* ]]; then
     [[ -e $probe ]] && return 0
   elif command -v "$probe" >/dev/null 2>&1; then
@@ -37,6 +47,10 @@ need() {
 need linux cmake cmake
 need linux g++ g++
 need linux python3 python3
+need linux javac default-jdk-headless
+need linux jar default-jdk-headless
+need linux /usr/include/gtest/gtest.h libgtest-dev
+need linux /usr/include/X11/Xlib.h libx11-dev
 
 # ---- Windows cross builds ----------------------------------------------------------------------
 # The posix thread variants; -static links their winpthread in, so the exes import system DLLs only.
@@ -53,6 +67,30 @@ need windows /usr/lib/wine/wine64 wine64
 # The 32-bit loader is what runs the i686 exe inside the 64-bit prefix.
 need windows /usr/lib/wine/wine wine32:i386
 need windows Xvfb xvfb
+
+# ---- Splash window on Linux --------------------------------------------------------------------
+# The splash tests show the window on an X server of their own.
+need test Xvfb xvfb
+
+# ---- Benchmarks (make bench) -------------------------------------------------------------------
+need bench hyperfine hyperfine
+need bench valgrind valgrind
+need bench /usr/include/benchmark/benchmark.h libbenchmark-dev
+need bench strace strace
+need bench perf linux-perf
+need bench i686-w64-mingw32-objdump binutils-mingw-w64-i686
+need bench x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+need bench readelf binutils
+
+# ---- Hardening: sanitizers, fuzzing, leak checks, the bad-input matrix --------------------------
+need hardening clang++ clang
+need hardening /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+need hardening valgrind valgrind
+need hardening strace strace
+need hardening unshare util-linux
+need hardening cc gcc
+need hardening python3 python3
+need hardening /usr/include/gtest/gtest.h libgtest-dev
 
 if ((${#missing[@]} == 0)); then
   exit 0
