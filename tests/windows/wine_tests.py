@@ -120,18 +120,21 @@ class WineSession:
             # No prompts to install Mono or Gecko while the prefix is made.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
+        PREFIX.mkdir(parents=True, exist_ok=True)
+        quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL,
+                 "timeout": 60}
+        # A server left over from an interrupted run of ours would refuse the persistent one.
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        # The server forks into the background and keeps the pipes it was given: give it none.
+        subprocess.run(["wineserver", "-p"], check=True, **quiet)
         if not (PREFIX / "system.reg").exists():
-            PREFIX.parent.mkdir(parents=True, exist_ok=True)
             started = time.monotonic()
             self.run(["wineboot", "--init"])
-            self.run(["wineserver", "-w"])
             self.boot_seconds = time.monotonic() - started
             # A crashing process must not wait for someone to close a crash dialog.
             self.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
                       "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"])
-        # The server forks into the background and keeps the pipes it was given: give it none.
-        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=60)
         return self
 
     def __exit__(self, *exc):
