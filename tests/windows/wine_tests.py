@@ -612,6 +612,24 @@ def _(c, sections, text):
     c.equal(record_of(exe.parent), None, "record (the JVM must not be loaded)")
 
 
+@case("COM start-up fails: one box, nothing read, COM still shut down")
+def _(c):
+    # The exe's own name selects a DLL override that applies to it alone: its ole32.dll is the
+    # stand-in beside it, whose CoInitializeEx fails with RPC_E_CHANGED_MODE.
+    name = "comfail.exe"
+    SESSION.run(["wine", "reg", "add", r"HKCU\Software\Wine\AppDefaults\%s\DllOverrides" % name,
+                 "/v", "ole32", "/d", "native", "/f"])
+    home = c.private_app()
+    exe = c.app(settings(), name=name, folder=home)
+    shutil.copy(c.arch.fixture("fakeole32", "ole32.dll"), home / "ole32.dll")
+    done = launch(c.arch, exe, name.encode())
+    c.expect_failure(done, "COM error: failed to initialize (errno = -2147417850).\n")
+    com = (home / "com-record.txt").read_text().splitlines() if (
+        home / "com-record.txt").exists() else None
+    c.equal(com, ["coinitializeex 2", "couninitialize"], "COM calls (2: apartment threaded)")
+    c.equal(record_of(home), None, "record (the JVM must not be loaded)")
+
+
 # (name, VM parameters, fixture variant, message, whether the VM was created)
 VM_MESSAGES = [
     ("no JNI_CreateJavaVM", "", "fakejvm_nocreate", MSG_NO_EXPORT),
