@@ -540,6 +540,19 @@ def _(c, exe_name, ini_name):
         c.equal(options_of(record)[:1], ["-Djava.class.path=right.jar"], "class path option")
 
 
+@case("settings path: no extension, a dot in the folder: cut at the folder's dot")
+def _(c):
+    tools = c.folder / "tools.old"
+    exe = c.app(None, name="app", folder=tools)
+    make_jre(c.arch, tools)
+    write_ini(c.folder / "tools.ini", settings(class_path="from-parent.jar"))
+    done = launch(c.arch, exe, b"app")
+    record = record_of(tools)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(options_of(record)[:1], ["-Djava.class.path=from-parent.jar"], "class path")
+
+
 @case("settings path: no dot anywhere stops silently")
 def _(c):
     folder = c.folder / "nodot"
