@@ -112,6 +112,7 @@ class WineSession:
                     raise RuntimeError("Xvfb did not start")
                 display += chunk
         self.env = dict(os.environ)
+        self.env.setdefault("HOME", str(Path.home()))  # Wine keeps per-user state there
         self.env.update({
             "DISPLAY": ":" + display.decode().strip(),
             "WINEPREFIX": str(PREFIX),
@@ -294,10 +295,6 @@ def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000):
 # ---- Cases ---------------------------------------------------------------------------------------
 
 
-class Failure(Exception):
-    pass
-
-
 class Case:
     def __init__(self, arch, folder):
         self.arch = arch
@@ -432,7 +429,6 @@ def _(c):
 
 # ---- Command line --------------------------------------------------------------------------------
 
-Q = b'"'
 COMMAND_LINES = [
     ("two plain", b"app.exe a b", [b"a", b"b"]),
     ("quoted program, -nosplash passed on", b'"C:\\Program Files\\App\\app.exe" -nosplash x',
