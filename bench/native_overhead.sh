@@ -27,8 +27,12 @@ printf '[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=Main
   ./app)
 
 callgrind_annotate --inclusive=yes --threshold=100 "$out/callgrind.out" >"$out/callgrind.txt"
+# For scale: the bare JNI harness, from its start to the same call.
+valgrind -q --tool=callgrind --callgrind-out-file="$out/callgrind-floor.out" \
+  "$build/jni_floor" "$build/stop-jre/lib/server/libjvm.so" "$work/app.jar" Main
+floor_total=$(sed -n 's/^totals: //p' "$out/callgrind-floor.out")
 
-python3 - "$out/callgrind.txt" "$out/massif.out" >"$out/native.md" <<'PY'
+python3 - "$out/callgrind.txt" "$out/massif.out" "$floor_total" >"$out/native.md" <<'PY'
 import re, sys
 
 inclusive = {}
@@ -66,6 +70,7 @@ for detail in ["_dl_runtime_resolve_xsave", "setlocale"]:
         print(f"| &nbsp;&nbsp;of which {detail} (library code) | {cost(detail):,} |")
 print(f"| dynamic loader start-up before main (_dl_start) | {loader:,} |")
 print(f"| whole process up to the call | {total:,} |")
+print(f"| for scale: jni_floor, whole process up to the call | {int(sys.argv[3]):,} |")
 
 # Massif: the exact peak of heap bytes in use, with the allocator's own overhead apart.
 peak = (0, 0)
