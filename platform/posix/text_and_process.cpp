@@ -21,7 +21,13 @@ void posix::SetProcessArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
-void SetDefaultThreadLocale() { std::setlocale(LC_ALL, ""); }
+// Only what the launcher itself uses before the VM exists: the character set that text is stepped
+// through, and the language of the system's messages. The VM sets every category from the
+// environment itself while it is created, and that is cheaper when these two are set already.
+void SetDefaultThreadLocale() {
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+}
 
 // There is no COM, no common-controls library and no window module here.
 long InitializeCom() { return 0; }
