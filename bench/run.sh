@@ -49,6 +49,10 @@ done
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
   echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD)."
+  echo
+  echo "## targets"
+  echo
+  python3 bench/targets.py "$out"
   for part in footprint native discovery wine launch; do
     for file in "$out/$part".md "$out/$part"-*.md; do
       [[ -f $file ]] && { echo; echo "## $(basename "$file" .md)"; echo; cat "$file"; }

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Reads the results of a bench run and sets each figure beside its target.
+
+    targets.py <results folder>
+"""
+import glob
+import json
+import math
+import os
+import re
+import statistics
+import sys
+
+out = sys.argv[1]
+rows = []
+
+
+def add(target, measured, met):
+    verdict = "n/a" if met is None else ("met" if met else "**missed**")
+    rows.append(f"| {target} | {measured} | {verdict} |")
+
+
+def md_row_value(path, label):
+    """The first number of the row whose first cell starts with `label`."""
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if cells and cells[0].startswith(label):
+            return float(cells[1].replace(",", ""))
+    return None
+
+
+# Launch cost, every JDK measured: the hyperfine medians and the interleaved medians.
+for path in sorted(glob.glob(f"{out}/launch-*[0-9].json")):
+    feature = re.search(r"launch-(\d+)\.json$", path).group(1)
+    hyper = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    inter_path = path.replace(".json", "-interleaved.json")
+    inter = {}
+    if os.path.exists(inter_path):
+        inter = {n: statistics.median(r["wall"])
+                 for n, r in json.load(open(inter_path))["results"].items()}
+    for baseline, limit in (("java", 0.98), ("floor", 1.02)):
+        for name in ("jlaunch-path", "jlaunch-search"):
+            figures = [f"{hyper[name] / hyper[baseline]:.3f} (hyperfine)"]
+            met = hyper[name] / hyper[baseline] <= limit
+            if inter:
+                figures.append(f"{inter[name] / inter[baseline]:.3f} (interleaved)")
+                met = met and inter[name] / inter[baseline] <= limit
+            add(f"JDK {feature}: {name} / {baseline} ≤ {limit} (median)", ", ".join(figures), met)
+
+ours = md_row_value(f"{out}/native.md", "our code")
+if ours is not None:
+    add("≤ 300,000 instructions of our own before JNI_CreateJavaVM", f"{ours:,.0f}", ours <= 300000)
+heap = md_row_value(f"{out}/native.md", "peak with allocator overhead")
+if heap is not None:
+    add("≤ 256 KiB heap before the VM", f"{heap / 1024:.1f} KiB", heap <= 256 * 1024)
+
+if os.path.exists(f"{out}/discovery.json"):
+    runs = {r["name"]: r for r in json.load(open(f"{out}/discovery.json"))["benchmarks"]}
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    r = runs.get("BM_FindRegisteredJre/1000_median")
+    if r:
+        ms = r["real_time"] * scale[r["time_unit"]]
+        add("1,000 runtimes discovered and chosen in ≤ 5 ms (Linux folders)", f"{ms:.2f} ms", ms <= 5)
+
+    def instructions(n):
+        for line in open(f"{out}/discovery-{n}.callgrind"):
+            if line.startswith("totals:"):
+                return int(line.split()[1])
+
+    def syscalls(n):
+        for line in open(f"{out}/discovery-{n}.strace"):
+            fields = line.split()
+            if fields and fields[-1] == "total":
+                return int(fields[3])
+
+    try:
+        nlogn = 10000 * math.log2(10000) / (1000 * math.log2(1000))
+        ir = instructions(10000) / instructions(1000)
+        sc = syscalls(10000) / syscalls(1000)
+        t = runs["BM_FindRegisteredJre/10000_median"]["real_time"] / r["real_time"]
+        add("growth no worse than n log n (1,000 → 10,000; n log n gives "
+            f"×{nlogn:.1f})", f"instructions ×{ir:.1f}, system calls ×{sc:.1f}; wall time ×{t:.1f}",
+            ir <= nlogn and sc <= nlogn)
+    except (OSError, KeyError, TypeError, ZeroDivisionError):
+        pass
+
+wine = f"{out}/wine.md"
+if os.path.exists(wine):
+    least = md_row_value(wine, "1,000")
+    if least is not None:
+        for line in open(wine):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if cells and cells[0] == "1,000" and len(cells) >= 5:
+                add("1,000 registered runtimes in ≤ 5 ms, Windows registry (under Wine)",
+                    f"{float(cells[4]):.0f} ms (difference of minima)", float(cells[4]) <= 5)
+
+footprint = f"{out}/footprint.md"
+if os.path.exists(footprint):
+    for line in open(footprint):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if cells and cells[0] == "jlaunch-i686.exe" and cells[1].isdigit():
+            size = int(cells[1])
+            add("jlaunch.exe (i686) ≤ 128 KiB stripped", f"{size / 1024:.1f} KiB", size <= 128 * 1024)
+            add("jlaunch.exe (i686) imports only system DLLs", cells[4], cells[4] == "system DLLs only")
+
+print("| target | measured | |")
+print("|---|---|---|")
+print("\n".join(rows))
