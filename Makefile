@@ -10,7 +10,7 @@ CMAKE_CLANG := CC=clang CXX=clang++ cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
                -DCMAKE_PROJECT_jlaunch_INCLUDE=$(CURDIR)/cmake/hardening.cmake
 # Seconds per fuzz target: short runs in `make test`, long ones (up to FUZZ_RUNS) in `make fuzz`.
 FUZZ_SECONDS ?= 30
-FUZZ_LONG_SECONDS ?= 1200
+FUZZ_LONG_SECONDS ?= 1800
 FUZZ_RUNS ?= 10000000
 
 .PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo \

@@ -49,8 +49,12 @@ def main():
     parser.add_argument("--seconds", type=int, default=30, help="time per target")
     parser.add_argument("--runs", type=int, default=0, help="stop a target after this many")
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--only", help="comma-separated target names (default: all)")
     args = parser.parse_args()
     targets = sorted(glob.glob(os.path.join(args.build, "*_fuzz")))
+    if args.only:
+        names = args.only.split(",")
+        targets = [t for t in targets if os.path.basename(t)[: -len("_fuzz")] in names]
     if not targets:
         sys.exit("run_fuzzers: no *_fuzz targets in " + args.build)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
