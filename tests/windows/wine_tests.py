@@ -283,10 +283,14 @@ class Launch:
         self.stdout = stdout.decode("latin-1", "replace")
 
 
-def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000):
+def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000, screenshot=None):
+    """Runs the exe through msgbox.exe; `screenshot` names a .bmp file for the screen as it was
+    when the first box was read."""
     args = ["wine", str(arch.fixture("msgbox", "msgbox.exe")), "-t", str(timeout_ms)]
     if cwd:
         args += ["-d", cwd]
+    if screenshot:
+        args += ["-s", winpath(screenshot)]
     args += [exe if isinstance(exe, str) else winpath(exe), "x" + command_line.hex()]
     done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60)
     return Launch(done.stdout, done.returncode, done.stderr)
