@@ -61,15 +61,16 @@ build-fuzz:
 	cmake --build $(FUZZ) -j$(JOBS)
 
 # Unit tests, the end-to-end cases on the fixture JVM and the bad-input matrix under ASan + UBSan,
-# the matrix under valgrind and under strace (nothing written), then short fuzz runs. No real JVM
-# runs here: HotSpot and ASan do not mix.
+# the matrix under valgrind and under strace (nothing written), its Windows cases under Wine, then
+# short fuzz runs. No real JVM runs here: HotSpot and ASan do not mix.
 SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-test-hardening: deps-hardening build-linux build-asan build-fuzz
+test-hardening: deps-hardening build-linux build-asan build-fuzz build-windows
 	$(SANITIZER_OPTIONS) $(ASAN)/tests/unit_tests --gtest_brief=1
 	$(SANITIZER_OPTIONS) $(ASAN)/tests/linux_tests --gtest_brief=1 --gtest_filter='FixtureVm.*'
 	python3 tests/hardening/bad_input.py --launcher $(ASAN)/jlaunch --mode asan
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode valgrind
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode plain
+	python3 tests/hardening/wine_bad_input.py
 	python3 tests/fuzz/run_fuzzers.py $(FUZZ) --seconds $(FUZZ_SECONDS)
 
 fuzz: deps-hardening build-fuzz
