@@ -160,5 +160,22 @@ def _(c):
         c.equal(bed.args_of(record), arguments, "main arguments")
 
 
+@bed.case("security: libraries planted in the current folder are not loaded")
+def _(c):
+    planted = c.folder / "current"
+    for folder in ("", "jre", "bin"):
+        bed.make_jre(c.arch, planted / folder, jvm_dirs=("client", "server"))
+    for name in ("jvm.dll", "bin/jvm.dll"):
+        (planted / name).write_bytes((planted / "bin" / "client" / "jvm.dll").read_bytes())
+    bed.set_registry(c.arch, [])
+    exe = c.app(bed.settings())
+    before = files_of(c.folder)
+    done = bed.launch(c.arch, exe, cwd=bed.winpath(planted))
+    c.expect_failure(done, bed.MSG_DOWNLOAD % "latest version")
+    after = files_of(c.folder)
+    c.equal(sorted(set(after) - set(before)), [], "files written (a planted library loaded)")
+    c.equal([p for p in planted.rglob("jvm-record.txt")], [], "records of planted libraries")
+
+
 if __name__ == "__main__":
     sys.exit(bed.main())
