@@ -390,14 +390,17 @@ def plant_libraries(folder, library):
 
 
 def case_planted_library_not_loaded(t):
-    # With no JRE anywhere, none of the libraries planted in the current folder may be loaded.
+    # With no JRE anywhere, none of the libraries planted in the current folder may be loaded;
+    # the folder is on the library search path too, so a load by bare name would find one.
     plant_libraries(t.cwd, t.libraries["fakejvm"])
+    t.env["LD_LIBRARY_PATH"] = t.cwd
     t.settings("[Class Path]\nClass Path=cp\n[Java Runtime Environment]\nMain Class=fixture.Main\n")
     t.expect_exit, t.expect_message = 255, DOWNLOAD_JRE % "latest version"
 
 
 def case_planted_library_beside_other_jre(t):
     plant_libraries(t.cwd, t.libraries["fakejvm"])
+    t.env["LD_LIBRARY_PATH"] = t.cwd
     chosen = t.runtime("jdk-17", "17.0.15")
     t.settings("[Class Path]\nClass Path=cp\n[Java Runtime Environment]\nMain Class=fixture.Main\n")
     t.expect_record[chosen] = [b"main 0"]
