@@ -67,6 +67,8 @@ need windows /usr/lib/wine/wine64 wine64
 # The 32-bit loader is what runs the i686 exe inside the 64-bit prefix.
 need windows /usr/lib/wine/wine wine32:i386
 need windows Xvfb xvfb
+# The cases of a multi-byte ANSI code page run Wine under a Japanese locale, made below.
+need windows localedef locales
 
 # ---- Splash window on Linux --------------------------------------------------------------------
 # The splash tests show the window on an X server of their own.
@@ -92,7 +94,21 @@ need hardening cc gcc
 need hardening python3 python3
 need hardening /usr/include/gtest/gtest.h libgtest-dev
 
+# Locales that the Wine cases select; made from the locales package's sources.
+make_locales() {
+  local group
+  for group in "${groups[@]}"; do
+    [[ $group == all || $group == windows ]] || continue
+    if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+      echo "install-deps: making locale ja_JP.UTF-8"
+      localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+    fi
+    return 0
+  done
+}
+
 if ((${#missing[@]} == 0)); then
+  make_locales
   exit 0
 fi
 
@@ -124,3 +140,4 @@ echo "install-deps: installing ${packages[*]}"
 apt-get update -q
 # With recommends: Wine needs its fonts and X extensions to draw real message boxes.
 apt-get install -y -q "${packages[@]}"
+make_locales

@@ -146,11 +146,12 @@ class WineSession:
             self.xvfb.terminate()
             self.xvfb.wait()
 
-    def run(self, args, check=True, timeout=300):
+    def run(self, args, check=True, timeout=300, lang=None):
         """Runs a command and waits for it to end. Output goes through files, not pipes: the
         first Wine process of a session starts services that keep its output handles open."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(args, env=self.env, stdout=out, stderr=err,
+            env = dict(self.env, LANG=lang) if lang else self.env
+            process = subprocess.Popen(args, env=env, stdout=out, stderr=err,
                                        stdin=subprocess.DEVNULL)
             try:
                 process.wait(timeout=timeout)
@@ -283,16 +284,17 @@ class Launch:
         self.stdout = stdout.decode("latin-1", "replace")
 
 
-def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000, screenshot=None):
+def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000, screenshot=None,
+           lang=None):
     """Runs the exe through msgbox.exe; `screenshot` names a .bmp file for the screen as it was
-    when the first box was read."""
+    when the first box was read; `lang` picks the Unix locale, and with it Wine's code page."""
     args = ["wine", str(arch.fixture("msgbox", "msgbox.exe")), "-t", str(timeout_ms)]
     if cwd:
         args += ["-d", cwd]
     if screenshot:
         args += ["-s", winpath(screenshot)]
     args += [exe if isinstance(exe, str) else winpath(exe), "x" + command_line.hex()]
-    done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60)
+    done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60, lang=lang)
     return Launch(done.stdout, done.returncode, done.stderr)
 
 
@@ -493,6 +495,28 @@ def _(c, params):
     if record:
         c.check("newstring default e9" in record, "no fallback to String(byte[]): %r" % record)
         c.equal(args_of(record), [b"\xe9"], "main arguments")
+
+
+@case("code page 932: paths and arguments stepped character by character")
+def _(c):
+    # Under a Japanese locale Wine's ANSI code page is 932, where the second byte of some
+    # characters is 0x5C, the backslash. The exe is named with such a character (表 is 95 5C),
+    # so a byte-wise search for the last backslash would put its folder inside the name and
+    # miss the private JRE beside it.
+    if not c.check(subprocess.run("locale -a | grep -qix ja_JP.utf8", shell=True).returncode == 0,
+                   "locale ja_JP.UTF-8 missing (scripts/install-deps.sh makes it)"):
+        return
+    home = c.private_app(None)
+    name = "\u8868.exe"
+    shutil.move(home / "app.exe", home / name)
+    write_ini(home / "\u8868.ini", settings(params="-Dfixture.encoding=MS932"))
+    line = (name + ' \u8868 "\u30bd \u30a2"').encode("cp932")
+    done = launch(c.arch, winpath(home / name), line, lang="ja_JP.UTF-8")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(args_of(record), [b"\x95\x5c", b"\x83\x5c \x83\x41"], "main arguments")
+        c.check("newstring MS932 955c" in record, "argument not decoded as MS932")
 
 
 # ---- Splash switches (the owner of the box tells whether the splash window exists) --------------
