@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: jni_floor <libjvm.so> <class path> <main class>\n");
     return 2;
   }
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL);
+  /* Lazy binding: the least work the loader can do for a library this size. */
+  void* library = dlopen(argv[1], RTLD_LAZY);
   if (!library) {
     fprintf(stderr, "jni_floor: %s\n", dlerror());
     return 1;

@@ -6,13 +6,14 @@
 #   java            the JDK's own `java -cp app.jar Main`
 #   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
 #   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
-# Then the same commands once more, interleaved round by round (interleave.py). Writes
+# Then the same commands interleaved round by round (interleave.py), and their instructions counted
+# under callgrind, which no load of the machine changes. Writes
 # <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians and
 # ratios), <feature> being the runtime's feature release (17, 25, ...).
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
 # Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP
-# (5), BENCH_ROUNDS (40).
+# (5), BENCH_ROUNDS (40), BENCH_CALLGRIND_REPS (3).
 set -euo pipefail
 
 jlaunch=$(realpath "$1")
@@ -96,4 +97,36 @@ rounds=${BENCH_ROUNDS:-40}
     "wrapper=$work/wrapper.sh" \
     "floor=$build/jni_floor $libjvm $work/app.jar Main"
 } >>"$out/launch-$feature.md"
+# Instructions per launch, all threads and processes (callgrind), which the load of the machine
+# does not change; the VM's own threads make them vary by about one per cent between runs.
+reps=${BENCH_CALLGRIND_REPS:-3}
+python3 - "$reps" "$out/launch-$feature-instructions.json" >>"$out/launch-$feature.md" <<PY
+import json, statistics, subprocess, sys, tempfile
+reps, json_path = int(sys.argv[1]), sys.argv[2]
+commands = {
+    "jlaunch-path": ["$work/path/app"],
+    "jlaunch-search": ["$work/search/app"],
+    "java": ["$jdk/bin/java", "-cp", "$work/app.jar", "Main"],
+    "wrapper": ["$work/wrapper.sh"],
+    "floor": ["$build/jni_floor", "$libjvm", "$work/app.jar", "Main"],
+}
+counts = {name: [] for name in commands}
+with tempfile.TemporaryDirectory() as folder:
+    for _ in range(reps):
+        for name, argv in commands.items():
+            done = subprocess.run(
+                ["valgrind", "--tool=callgrind", "--trace-children=yes", "--smc-check=all-non-file",
+                 f"--callgrind-out-file={folder}/%p.out"] + argv,
+                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+            counts[name].append(sum(int(line.split("Collected :")[1]) for line in
+                                    done.stderr.splitlines() if "Collected :" in line))
+json.dump(counts, open(json_path, "w"))
+median = {name: statistics.median(values) for name, values in counts.items()}
+print(f"\nInstructions per launch (callgrind, every thread and process), median of {reps} runs:\n")
+print("| command | instructions | spread | / java | / floor |")
+print("|---|---:|---:|---:|---:|")
+for name, values in counts.items():
+    print(f"| {name} | {median[name]:,.0f} | {(max(values) - min(values)) / median[name] * 100:.1f} % "
+          f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
+PY
 cat "$out/launch-$feature.md"

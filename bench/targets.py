@@ -40,6 +40,10 @@ for path in sorted(glob.glob(f"{out}/launch-*[0-9].json")):
     if os.path.exists(inter_path):
         inter = {n: statistics.median(r["wall"])
                  for n, r in json.load(open(inter_path))["results"].items()}
+    count_path = path.replace(".json", "-instructions.json")
+    counts = {}
+    if os.path.exists(count_path):
+        counts = {n: statistics.median(v) for n, v in json.load(open(count_path)).items()}
     for baseline, limit in (("java", 0.98), ("floor", 1.02)):
         for name in ("jlaunch-path", "jlaunch-search"):
             figures = [f"{hyper[name] / hyper[baseline]:.3f} (hyperfine)"]
@@ -47,6 +51,8 @@ for path in sorted(glob.glob(f"{out}/launch-*[0-9].json")):
             if inter:
                 figures.append(f"{inter[name] / inter[baseline]:.3f} (interleaved)")
                 met = met and inter[name] / inter[baseline] <= limit
+            if counts:
+                figures.append(f"{counts[name] / counts[baseline]:.3f} (instructions)")
             add(f"JDK {feature}: {name} / {baseline} ≤ {limit} (median)", ", ".join(figures), met)
 
 ours = md_row_value(f"{out}/native.md", "our code")
