@@ -25,10 +25,14 @@ bool AnyExists(const CString& folder, const char* const* names) {
 }  // namespace
 
 CString WithTrailingSeparator(const CString& path) {
-  if (path.IsEmpty() || path[path.GetLength() - 1] != platform::kPathSeparator) {
-    return path + CString(&platform::kPathSeparator, 1);
-  }
-  return path;
+  // The last character, not the last byte: in a double-byte code page the second byte of a
+  // character may equal the separator, and such a folder name still needs one appended.
+  const char* begin = path.GetString();
+  const char* end = begin + path.GetLength();
+  const char* last = nullptr;
+  for (const char* p = begin; p < end; p = platform::NextChar(p)) last = p;
+  if (last && *last == platform::kPathSeparator && last + 1 == end) return path;
+  return path + CString(&platform::kPathSeparator, 1);
 }
 
 CString FindJvmLibrary(const CString& home) {

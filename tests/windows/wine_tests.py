@@ -519,6 +519,24 @@ def _(c):
         c.check("newstring MS932 955c" in record, "argument not decoded as MS932")
 
 
+@case("code page 932: a JRE folder whose name ends in a byte like a backslash gets one added")
+def _(c):
+    # 表 is 95 5C: its last byte looks like a separator, but the name still needs one before
+    # "bin\\client\\jvm.dll", in "JRE Path" as in a registered "JavaHome".
+    if not c.check(subprocess.run("locale -a | grep -qix ja_JP.utf8", shell=True).returncode == 0,
+                   "locale ja_JP.UTF-8 missing (scripts/install-deps.sh makes it)"):
+        return
+    exe = c.app(settings())
+    jre = make_jre(c.arch, exe.parent / "\u8868", marker=False)
+    sections = settings(jre_path=winpath(jre).encode("cp932"))
+    write_ini(exe.with_suffix(".ini"), sections)
+    done = launch(c.arch, exe, b"app.exe x", lang="ja_JP.UTF-8")
+    record = record_of(jre)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal(args_of(record), [b"x"], "main arguments")
+
+
 # ---- Splash switches (the owner of the box tells whether the splash window exists) --------------
 
 SPLASH_SWITCHES = [
