@@ -44,7 +44,8 @@ void TerminateWindowModule();
 
 // ---- Text in the ANSI code page ---------------------------------------------------------------
 
-// The next character after `p` (multi-byte characters are stepped over whole); never past a zero.
+// The next character after `p` (multi-byte characters are stepped over whole); a zero byte is one
+// character, so a scan of counted text always moves on.
 const char* NextChar(const char* p);
 // Whether the single byte at `p` is white space under the thread locale.
 bool IsSpaceByte(const char* p);

@@ -1,10 +1,13 @@
 // The executable's path, the settings file, existence tests and library loading on POSIX systems.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,9 +92,11 @@ bool posix::FindIniValue(const std::string& text, const char* section, const cha
       continue;
     }
     if (!inSection) continue;
+    // A line without "=" is a key without a value, as the Windows reader has it: it still counts
+    // as the first match of its name.
     const size_t equals = line.find('=');
-    if (equals == std::string::npos || !NamesMatch(Trim(line.substr(0, equals)), key)) continue;
-    value = Trim(line.substr(equals + 1));
+    if (!NamesMatch(Trim(line.substr(0, equals)), key)) continue;
+    value = equals == std::string::npos ? std::string() : Trim(line.substr(equals + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
       value = value.substr(1, value.size() - 2);
     }
@@ -135,7 +140,43 @@ long LoadErrorNumber(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// glibc maps a library's segments as its program headers describe them and dies of SIGBUS when a
+// segment reaches past the end of a cut file; such a file is refused here first. Anything this
+// check cannot read is left to the loader, which reports it.
+bool IsCutLibrary(const char* path) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  bool cut = false;
+  struct stat info;
+  ElfW(Ehdr) header;
+  if (fstat(file, &info) == 0 && pread(file, &header, sizeof header, 0) == sizeof header &&
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+      header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+      header.e_phentsize == sizeof(ElfW(Phdr))) {
+    const off_t size = info.st_size;
+    for (unsigned i = 0; i < header.e_phnum && !cut; ++i) {
+      ElfW(Phdr) segment;
+      const off_t at = static_cast<off_t>(header.e_phoff) + static_cast<off_t>(i) * sizeof segment;
+      if (pread(file, &segment, sizeof segment, at) != sizeof segment) break;
+      cut = segment.p_type == PT_LOAD &&
+            (segment.p_offset > static_cast<uint64_t>(size) ||
+             segment.p_filesz > static_cast<uint64_t>(size) - segment.p_offset);
+    }
+  }
+  close(file);
+  return cut;
+}
+
+}  // namespace
+
 LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
+  if (IsCutLibrary(path)) {
+    error = ENOEXEC;
+    reason = CString(path) + ": file too short";
+    return nullptr;
+  }
   errno = 0;
   void* library = dlopen(path, RTLD_NOW);
   if (!library) {

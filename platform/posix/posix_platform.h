@@ -13,7 +13,8 @@ void SetProcessArguments(int argc, char** argv);
 // Looks up `key` in `section` of an INI text the way the Windows reader does: names match
 // case-insensitively, blanks around keys and values are trimmed, one pair of matching surrounding
 // quotes is removed, lines starting with ";" are comments, the first matching key wins (across
-// repeated sections of the same name), and CR, LF and CRLF all end lines.
+// repeated sections of the same name; a line without "=" is a key with an empty value), and CR,
+// LF and CRLF all end lines.
 bool FindIniValue(const std::string& text, const char* section, const char* key,
                   std::string& value);
 

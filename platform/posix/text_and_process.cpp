@@ -37,7 +37,9 @@ long InitializeWindowModule() { return 0; }
 void TerminateWindowModule() {}
 
 const char* NextChar(const char* p) {
-  if (*p == '\0') return p;
+  // A zero byte inside counted text is one character like any other, so that a scan up to the
+  // text's end always moves on.
+  if (*p == '\0') return p + 1;
   // Every character set a POSIX locale can use keeps the ASCII bytes as characters of their own,
   // so only the other bytes need asking the locale (paths are scanned a byte at a time).
   if (static_cast<unsigned char>(*p) < 0x80) return p + 1;

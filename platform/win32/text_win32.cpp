@@ -5,7 +5,12 @@
 
 namespace platform {
 
-const char* NextChar(const char* p) { return CharNextA(p); }
+// CharNextA stays put on a zero byte; inside counted text that byte is one character like any
+// other, so that a scan up to the text's end always moves on.
+const char* NextChar(const char* p) {
+  const char* next = CharNextA(p);
+  return next == p ? p + 1 : next;
+}
 
 bool IsSpaceByte(const char* p) {
   WORD type = 0;

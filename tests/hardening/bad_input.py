@@ -197,9 +197,9 @@ INI_CASES = {
         b"[Java Runtime Environment]\nMain Class=fixture.Main\n[Class Path]\nClass Path=cp\n"
         b"[Java Runtime Environment]\nMain Class=second.Main\nJRE Path=@JRE@\n"
         b"[Class Path]\nClass Path=second\n"),
-    "ini: keys without '='": ini_launches(
-        b"[Class Path]\nClass Path\nClass Path=cp\n[Java Runtime Environment]\nMain Class\n"
-        b"Main Class=fixture.Main\nJRE Path\nJRE Path=@JRE@\n=\n==\n"),
+    "ini: lines of other keys without '='": ini_launches(
+        b"[Class Path]\nClass\nClass Path=cp\n[Java Runtime Environment]\nMain\n"
+        b"Main Class=fixture.Main\nJRE\nJRE Path=@JRE@\n=\n==\n"),
 }
 
 
@@ -207,6 +207,14 @@ def case_key_only_without_equals(t):
     t.jre(os.path.join(t.root, "jre"))
     t.settings("[Class Path]\nClass Path=cp\n[Java Runtime Environment]\nMain Class\n")
     t.expect_exit, t.expect_message = 255, NO_MAIN_CLASS
+
+
+def case_key_without_equals_comes_first(t):
+    # As in the Windows reader, the bare key is the first match of its name: an empty value.
+    t.jre(os.path.join(t.root, "jre"))
+    t.settings("[Class Path]\nClass Path\nClass Path=cp\n[Java Runtime Environment]\n"
+               "Main Class=fixture.Main\n")
+    t.expect_exit, t.expect_message = 255, NO_CLASS_PATH
 
 
 def case_no_settings(t):
@@ -446,6 +454,7 @@ def dialog_case(programs, expect_program):
 CASES = dict(INI_CASES)
 CASES.update({
     "ini: a key only without '='": case_key_only_without_equals,
+    "ini: a key without '=' before the same key with one": case_key_without_equals_comes_first,
     "ini: no settings file": case_no_settings,
     "ini: the settings file is a folder": case_settings_is_a_folder,
     "ini: 64 KiB of binary garbage": case_settings_of_binary_garbage,
@@ -482,10 +491,7 @@ CASES.update({
 
 # Faults found and not yet fixed: the case still runs, and its failure is shown but not counted
 # until the fault is fixed; then the case passing counts as a failure, to have the entry removed.
-KNOWN_FAULTS = {
-    "library: truncated": "glibc's loader maps the missing part of the file and dies of SIGBUS "
-                          "touching it; the launcher hands any file to dlopen unchecked",
-}
+KNOWN_FAULTS = {}
 
 
 # ---- Running -----------------------------------------------------------------------------------

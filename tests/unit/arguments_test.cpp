@@ -75,3 +75,16 @@ TEST(StringArrayFind, IsWholeElementAndCaseSensitive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TokenizeArguments, ZeroByteInsideCountedTextIsAnOrdinaryCharacter) {
+  // Scans run to the text's end, not to its first zero byte, and must always move on.
+  CStringArray pieces;
+  TokenizeArguments(CString("a\0b c", 5), pieces);
+  ASSERT_EQ(pieces.GetSize(), 2);
+  EXPECT_EQ(std::string(pieces[0].GetString(), 3), std::string("a\0b", 3));
+  EXPECT_STREQ(pieces[1].GetString(), "c");
+}
+
+}  // namespace

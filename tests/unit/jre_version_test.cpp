@@ -145,3 +145,13 @@ TEST(DescribeVersionRange, NamesTheAcceptedRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseVersion, ZeroByteSeparatesLikeAnyOtherCharacter) {
+  const JreVersion version = ParseVersion(CString("1\0" "2", 3), kMinimumFill);
+  EXPECT_EQ(version.componentCount, 2);
+  EXPECT_EQ(version.components[1], 2);
+}
+
+}  // namespace
