@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make bench`: builds what is measured, runs every benchmark and writes the figures to
 # build/bench/results/ (summary.md gathers them). Timings are only reported here; nothing fails on
-# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch]
+# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch]; `run.sh
+# summary` only gathers the figures of earlier runs again.
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
@@ -40,6 +41,7 @@ for part in $parts; do
         BENCH_JDK=$jdk bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out"
       done
       ;;
+    summary) ;;  # only gathers the figures already there
     *) echo "bench: no part named $part" >&2; exit 2 ;;
   esac
 done
