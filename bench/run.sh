@@ -49,6 +49,7 @@ done
 {
   echo "# jlaunch benchmark figures"
   echo
+  [[ $parts == summary ]] && echo "Gathered again from earlier runs; the time and load below are of the gathering." && echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
   echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD)."
   echo
