@@ -133,6 +133,8 @@ TEST(FixtureVm, FailuresGiveTheirMessageAndMinusOne) {
       {"fakejvm", "-Dfixture.throw=1", "", "main throws"},
       {"fakejvm", "-Dfixture.missingclass=1", "Could not find the main class demo/Main.\n",
        "class not found"},
+      {"fakejvm", "-Dfixture.nostringclass=1", "Failed to load Main Class: demo/Main.\n",
+       "no Java string for the class name"},
   };
   for (const FailureCase& c : cases) {
     FixtureLaunch launch(c.variant);
