@@ -62,11 +62,12 @@ def parse_probe(text):
     return report
 
 
-def launch_with_probe(c, exe, bmp, command_line=b"app.exe"):
+def launch_with_probe(c, exe, bmp, command_line=b"app.exe", gone_file=None):
     """Runs the launcher and, beside it, the probe; returns both reports."""
+    gone = ["-g", bed.winpath(gone_file)] if gone_file else []
     probe = subprocess.Popen(
-        ["wine", str(c.arch.fixture("splashprobe", "splashprobe.exe")), "-t", "60000",
-         bed.winpath(bmp)], env=bed.SESSION.env, stdout=subprocess.PIPE,
+        ["wine", str(c.arch.fixture("splashprobe", "splashprobe.exe")), "-t", "60000"] + gone +
+        [bed.winpath(bmp)], env=bed.SESSION.env, stdout=subprocess.PIPE,
         stderr=subprocess.DEVNULL)
     try:
         done = bed.launch(c.arch, exe, command_line)
@@ -122,6 +123,25 @@ def _(c, shadow, shadow_style):
     c.equal(hexes(probe, "classstyle"), CS_DBLCLKS_SAVEBITS | shadow_style, "class style")
     c.equal(probe.get("mismatches"), ["0"], "pixels that differ from the bitmap")
     c.check("gone" in probe, "the splash window outlived the launch")
+
+
+@bed.case("splash window: gone once main returns, while the process still runs")
+def _(c):
+    # DestroyJavaVM stands in for the application's remaining thread: it returns only after the
+    # probe has written that the window is gone, so the order in the record shows it.
+    exe, bmp = app_with_splash(c)
+    sections = bed.settings(params="-Dfixture.waitms=%d -Dfixture.destroywaitms=30000"
+                            % MAIN_WAIT_MS, splash=bed.winpath(bmp))
+    bed.write_ini(exe.with_suffix(".ini"), sections)
+    record_file = exe.parent / "bin" / "client" / "jvm-record.txt"
+    done, probe = launch_with_probe(c, exe, bmp, gone_file=record_file)
+    c.check("gone" in probe, "the probe did not see the window go: %r" % probe)
+    record = bed.record_of(exe.parent) or []
+    c.expect_clean_run(done, record)
+    order = [line for line in record
+             if line in ("main 0", "destroy", "probe window gone", "destroy returns")]
+    c.equal(order, ["main 0", "destroy", "probe window gone", "destroy returns"],
+            "order of main, the window's end and the process's end")
 
 
 @bed.case("splash window: 8-bit palette bitmap shown as drawn")
