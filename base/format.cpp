@@ -17,12 +17,12 @@ size_t Expand(const char* format, const char* text, const char* number, char* ou
       put(p, 1);
       continue;
     }
-    const char spec = p[1];
-    if (spec == '\0') break;
+    const char conversion = p[1];
+    if (conversion == '\0') break;
     ++p;
-    if (spec == 's') {
+    if (conversion == 's') {
       if (text) put(text, std::strlen(text));
-    } else if (spec == 'd') {
+    } else if (conversion == 'd') {
       if (number) put(number, std::strlen(number));
     } else {
       put(p, 1);
