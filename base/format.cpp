@@ -1,6 +1,5 @@
 #include "base/format.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -48,7 +47,23 @@ CString FormatMessageText(const char* format, const char* text) {
 }
 
 CString FormatMessageText(const char* format, const char* text, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", number);
-  return Format(format, text, digits);
+  char digits[kDecimalIntSize];
+  return Format(format, text, FormatDecimal(number, digits));
+}
+
+char* FormatDecimal(int number, char (&buffer)[kDecimalIntSize]) {
+  // The magnitude as unsigned, which holds that of INT_MIN too.
+  unsigned magnitude =
+      number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  char reversed[kDecimalIntSize];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  char* out = buffer;
+  if (number < 0) *out++ = '-';
+  while (count > 0) *out++ = reversed[--count];
+  *out = '\0';
+  return buffer;
 }

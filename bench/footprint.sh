@@ -48,7 +48,7 @@ row() { # name file strip-tool import-lister
 } >"$out/footprint.md"
 # Where the i686 exe's bytes come from: the same build once more, with a linker map, in a folder of
 # our own so that the Windows build itself is left as it is.
-if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+if command -v i686-w64-mingw32-g++-win32 >/dev/null; then
   map=$builds/bench/win32-map
   repo=$(dirname "$(dirname "$(realpath "$0")")")
   cmake -S "$repo" -B "$map" --toolchain "$repo/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \

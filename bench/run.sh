@@ -13,7 +13,7 @@ mkdir -p "$out"
 bash scripts/install-deps.sh bench
 make --no-print-directory build-linux >/dev/null
 # The Windows rows of the footprint need the cross toolchains; without them they say "not built".
-if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+if command -v i686-w64-mingw32-g++-win32 >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   make --no-print-directory build-windows >/dev/null || echo "bench: the Windows build failed" >&2
 fi
 cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release -DJLAUNCH_BUILD="$PWD/build/linux" >/dev/null

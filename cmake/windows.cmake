@@ -15,6 +15,7 @@ set(JLAUNCH_WIN32_SOURCES
   platform/win32/library_win32.cpp
   platform/win32/process_win32.cpp
   platform/win32/registry_win32.cpp
+  platform/win32/runtime_win32.cpp
   platform/win32/text_win32.cpp
   platform/win32/ui_win32.cpp
   platform/win32/window_win32.cpp
@@ -56,6 +57,11 @@ target_compile_definitions(jlaunch PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x05
 # The C and C++ runtimes and winpthread are linked in, so the exe runs from any folder alone.
 target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++
   $<$<CONFIG:Release,MinSizeRel>:-s>)
+# Size: each function and datum in a section of its own, so the linker drops what nothing uses;
+# no exception tables, as nothing throws (platform/win32/runtime_win32.cpp).
+target_compile_options(jlaunch PRIVATE -ffunction-sections -fdata-sections -fno-exceptions
+  -fno-asynchronous-unwind-tables)
+target_link_options(jlaunch PRIVATE -Wl,--gc-sections)
 target_link_libraries(jlaunch PRIVATE comctl32 ole32 advapi32 user32 gdi32 kernel32)
 
 option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)

@@ -53,9 +53,10 @@ need linux /usr/include/gtest/gtest.h libgtest-dev
 need linux /usr/include/X11/Xlib.h libx11-dev
 
 # ---- Windows cross builds ----------------------------------------------------------------------
-# The posix thread variants; -static links their winpthread in, so the exes import system DLLs only.
-need windows i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
-need windows x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+# The win32 thread variants: no winpthread to link in; -static links the runtimes in, so the exes
+# import system DLLs only.
+need windows i686-w64-mingw32-g++-win32 g++-mingw-w64-i686-win32
+need windows x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64-win32
 need windows i686-w64-mingw32-windres binutils-mingw-w64-i686
 need windows x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
 need windows cmake cmake

@@ -1,7 +1,5 @@
 #include "settings/jre_version.h"
 
-#include <cstdio>
-
 #include "base/format.h"
 #include "launcher/java_launcher.h"
 #include "platform/platform.h"
@@ -40,9 +38,9 @@ CString FormatVersion(const JreVersion& version) {
   if (last < 0) return CString("0.0.0.0");
   CString text;
   for (int i = 0; i <= last; ++i) {
-    char piece[16];
-    std::snprintf(piece, sizeof piece, i == 0 ? "%d" : ".%d", version.components[i]);
-    text += piece;
+    if (i > 0) text += '.';
+    char digits[kDecimalIntSize];
+    text += FormatDecimal(version.components[i], digits);
   }
   return text;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "base/format.h"
@@ -17,6 +19,21 @@ TEST(FormatMessageText, ReplacesTextNumberAndPercent) {
                "no placeholder \"JRE Path\".");
   EXPECT_STREQ(FormatMessageText("%d", "", -1).GetString(), "-1");
   EXPECT_STREQ(FormatMessageText("odd %q and a lone %", "x").GetString(), "odd q and a lone ");
+}
+
+TEST(FormatDecimal, WritesWhatPrintfWrites) {
+  const int numbers[] = {0,           1,       -1,          9,       10,
+                         -10,         99,      100,         65535,   123456789,
+                         -2147024882, INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1};
+  for (int number : numbers) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d", number);
+    char digits[kDecimalIntSize];
+    EXPECT_STREQ(FormatDecimal(number, digits), expected);
+    EXPECT_EQ(FormatDecimal(number, digits), digits);
+  }
+  EXPECT_STREQ(FormatMessageText("%d", "", INT_MIN).GetString(), "-2147483648");
+  EXPECT_STREQ(FormatMessageText("%d", "", INT_MAX).GetString(), "2147483647");
 }
 
 TEST(FormatMessageText, HasNoLengthLimit) {
