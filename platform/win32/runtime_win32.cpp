@@ -1,13 +1,14 @@
-// Stand-ins for the C++ runtime's error paths, linked into the Windows executable only. The
-// launcher throws nothing and catches nothing; libstdc++'s own versions would link in exception
-// classes, the old string and a demangler (over 100 KiB of a static exe) for reports that a GUI
-// program never shows, and the exception unwinder. Each of these ends the process as an uncaught
+// Stand-ins for parts of the C++ runtime, linked into the Windows executable only. The launcher
+// throws nothing and catches nothing; libstdc++'s own versions would link in exception classes,
+// the old string and a demangler (over 100 KiB of a static exe) for reports that a GUI program
+// never shows, and the exception unwinder. Each error path ends the process as an uncaught
 // exception would.
 #include <bits/functexcept.h>
 
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace __gnu_cxx {
 
@@ -55,3 +56,7 @@ void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+// libstdc++'s compiled std::string has exception cleanups, which bring in the unwinder; the same
+// members instantiated here, without exceptions, stand in for it.
+template class std::basic_string<char>;
