@@ -138,9 +138,11 @@ def _(c):
     c.check("gone" in probe, "the probe did not see the window go: %r" % probe)
     record = bed.record_of(exe.parent) or []
     c.expect_clean_run(done, record)
+    # The window goes between the thread's detaching (main has returned) and DestroyJavaVM's
+    # return; whether the probe sees it before or after DestroyJavaVM is entered is a race.
     order = [line for line in record
-             if line in ("main 0", "destroy", "probe window gone", "destroy returns")]
-    c.equal(order, ["main 0", "destroy", "probe window gone", "destroy returns"],
+             if line in ("main 0", "detach", "probe window gone", "destroy returns")]
+    c.equal(order, ["main 0", "detach", "probe window gone", "destroy returns"],
             "order of main, the window's end and the process's end")
 
 
