@@ -6,8 +6,6 @@
 #   java            the JDK's own `java -cp app.jar Main`
 #   wrapper         a `#!/bin/sh` script that does `exec java -cp app.jar Main`
 #   floor           bench/jni_floor.c: JNI_CreateJavaVM, FindClass, CallStaticVoidMethod, DestroyJavaVM
-# and, for the choice of how to link it, jlaunch-static: the same launcher with the C++ runtime
-# linked in (build/bench/jlaunch_static), settings as jlaunch-path.
 # Then the same commands interleaved round by round (interleave.py), and their instructions counted
 # under callgrind, which no load of the machine changes. Writes
 # <out>/launch-<feature>.json (hyperfine's export) and <out>/launch-<feature>.md (medians and
@@ -38,13 +36,11 @@ mkdir -p "$work/classes" "$out"
 "$jdk/bin/jar" cf "$work/app.jar" -C "$work/classes" .
 
 # Two installs of the launcher, each beside its own settings file.
-mkdir -p "$work/path" "$work/search" "$work/static"
+mkdir -p "$work/path" "$work/search"
 cp "$jlaunch" "$work/path/app"
 cp "$jlaunch" "$work/search/app"
-cp "$build/jlaunch_static" "$work/static/app"
 printf '[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=Main\nJRE Path=%s\n' \
   "$work/app.jar" "$jdk" >"$work/path/app.ini"
-cp "$work/path/app.ini" "$work/static/app.ini"
 # The bounds admit only this runtime's feature release, so the search ends on the same runtime.
 printf '[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=Main\nMinimum Version=%s\nMaximum Version=%s\n' \
   "$work/app.jar" "$feature" "$feature" >"$work/search/app.ini"
@@ -55,7 +51,6 @@ chmod +x "$work/wrapper.sh"
 # Every way must work before any is timed.
 "$work/path/app"
 "$work/search/app"
-"$work/static/app"
 "$jdk/bin/java" -cp "$work/app.jar" Main
 "$work/wrapper.sh"
 "$build/jni_floor" "$libjvm" "$work/app.jar" Main
@@ -73,8 +68,7 @@ hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$out/launch-$featu
   -n jlaunch-search "$work/search/app" \
   -n java "$jdk/bin/java -cp $work/app.jar Main" \
   -n wrapper "$work/wrapper.sh" \
-  -n floor "$build/jni_floor $libjvm $work/app.jar Main" \
-  -n jlaunch-static "$work/static/app"
+  -n floor "$build/jni_floor $libjvm $work/app.jar Main"
 
 python3 - "$out/launch-$feature.json" "$version" "$runs" "$warmup" >"$out/launch-$feature.md" <<'PY'
 import json, sys
@@ -101,8 +95,7 @@ rounds=${BENCH_ROUNDS:-40}
     "jlaunch-search=$work/search/app" \
     "java=$jdk/bin/java -cp $work/app.jar Main" \
     "wrapper=$work/wrapper.sh" \
-    "floor=$build/jni_floor $libjvm $work/app.jar Main" \
-    "jlaunch-static=$work/static/app"
+    "floor=$build/jni_floor $libjvm $work/app.jar Main"
 } >>"$out/launch-$feature.md"
 # Instructions per launch, all threads and processes (callgrind), which the load of the machine
 # does not change; the VM's own threads make them vary by about one per cent between runs.
@@ -116,7 +109,6 @@ commands = {
     "java": ["$jdk/bin/java", "-cp", "$work/app.jar", "Main"],
     "wrapper": ["$work/wrapper.sh"],
     "floor": ["$build/jni_floor", "$libjvm", "$work/app.jar", "Main"],
-    "jlaunch-static": ["$work/static/app"],
 }
 counts = {name: [] for name in commands}
 with tempfile.TemporaryDirectory() as folder:

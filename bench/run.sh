@@ -33,8 +33,8 @@ for part in $parts; do
       fi
       ;;
     launch)
-      # Every installed JDK, each compared with itself: Debian's links libstdc++ dynamically (as
-      # jlaunch does), Temurin's statically.
+      # Every installed JDK, each compared with itself: Debian's libjvm.so loads libstdc++.so,
+      # Temurin's has its C++ library linked in.
       for jdk in /usr/lib/jvm/*/; do
         jdk=${jdk%/}
         [[ -L $jdk || ! -f $jdk/release || ! -f $jdk/lib/server/libjvm.so || ! -x $jdk/bin/javac ]] && continue

@@ -13,6 +13,7 @@ endif()
 set(_jlaunch_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
 add_compile_options(${_jlaunch_sanitizers} -fno-omit-frame-pointer -g)
 add_link_options(${_jlaunch_sanitizers})
+set(JLAUNCH_OWN_CXX_RUNTIME OFF CACHE BOOL "" FORCE)
 
 if(JLAUNCH_FUZZ)
   # The library code gets coverage hooks only; the targets link libFuzzer's main.

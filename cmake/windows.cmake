@@ -15,7 +15,6 @@ set(JLAUNCH_WIN32_SOURCES
   platform/win32/library_win32.cpp
   platform/win32/process_win32.cpp
   platform/win32/registry_win32.cpp
-  platform/win32/runtime_win32.cpp
   platform/win32/text_win32.cpp
   platform/win32/ui_win32.cpp
   platform/win32/window_win32.cpp
@@ -50,6 +49,7 @@ add_executable(jlaunch WIN32
   ${JLAUNCH_CORE_SOURCES}
   ${JLAUNCH_WIN32_SOURCES}
   launcher/entry_win32.cpp
+  base/cxx_runtime.cpp
   $<TARGET_OBJECTS:jlaunch_resources>)
 target_include_directories(jlaunch PRIVATE ${CMAKE_SOURCE_DIR} ${JLAUNCH_JNI_INCLUDES})
 # ANSI calls throughout: the launcher's text is 8-bit in the ANSI code page.
@@ -58,7 +58,7 @@ target_compile_definitions(jlaunch PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x05
 target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++
   $<$<CONFIG:Release,MinSizeRel>:-s>)
 # Size: each function and datum in a section of its own, so the linker drops what nothing uses;
-# no exception tables, as nothing throws (platform/win32/runtime_win32.cpp).
+# no exception tables, as nothing throws (base/cxx_runtime.cpp).
 target_compile_options(jlaunch PRIVATE -ffunction-sections -fdata-sections -fno-exceptions
   -fno-asynchronous-unwind-tables)
 target_link_options(jlaunch PRIVATE -Wl,--gc-sections)

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +37,11 @@ const char kPrivateJreFolder[] = "jre/";
 
 namespace {
 
-std::vector<std::string>& Roots() {
-  static std::vector<std::string> roots = {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java"};
-  return roots;
-}
+// At namespace scope rather than inside a function: a function's own static would need a guard
+// from the C++ runtime, which the launcher is built without.
+std::vector<std::string> runtimeRoots = {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java"};
+
+std::vector<std::string>& Roots() { return runtimeRoots; }
 
 std::string StripQuotes(std::string value) {
   while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
@@ -54,7 +54,34 @@ std::string StripQuotes(std::string value) {
 struct Installed {
   std::string home;
   std::string version;
+  std::string real;  // the folder's own path, links resolved
+  size_t root;       // index of the JVM folder it was listed in
+  size_t order;      // place in the listing, across all JVM folders
 };
+
+// Keeps the first entry of each real folder, in listing order. By sorting rather than with a
+// set: the same n log n, without a tree from the compiled part of the C++ library.
+void DropRepeatedFolders(std::vector<Installed>& found) {
+  std::vector<const Installed*> byFolder;
+  byFolder.reserve(found.size());
+  for (const Installed& runtime : found) byFolder.push_back(&runtime);
+  std::sort(byFolder.begin(), byFolder.end(), [](const Installed* a, const Installed* b) {
+    const int order = a->real.compare(b->real);
+    return order != 0 ? order < 0 : a->order < b->order;
+  });
+  std::vector<bool> repeated(found.size(), false);
+  for (size_t i = 1; i < byFolder.size(); ++i) {
+    if (byFolder[i]->real == byFolder[i - 1]->real) repeated[byFolder[i]->order] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!repeated[i]) {
+      if (kept != i) found[kept] = std::move(found[i]);
+      ++kept;
+    }
+  }
+  found.resize(kept);
+}
 
 }  // namespace
 
@@ -80,8 +107,8 @@ int RegisteredRuntimeList::SourceCount() { return 1; }
 
 RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
   std::vector<Installed> found;
-  std::set<std::string> seen;
-  for (const std::string& root : Roots()) {
+  for (size_t rootIndex = 0; rootIndex < Roots().size(); ++rootIndex) {
+    const std::string& root = Roots()[rootIndex];
     DIR* directory = opendir(root.c_str());
     if (!directory) continue;
     // Everything below is looked up relative to the open root: a crowded JVM folder costs one
@@ -114,7 +141,6 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
     const bool rootResolved = realpath(root.c_str(), realRoot) != nullptr;
     const std::string realPrefix =
         rootResolved ? (std::strcmp(realRoot, "/") == 0 ? "/" : std::string(realRoot) + "/") : "";
-    std::vector<Installed> fromRoot;
     for (const Listed& entry : entries) {
       const std::string home = root + "/" + entry.name;
       const int release = openat(rootFd, (entry.name + "/release").c_str(), O_RDONLY | O_CLOEXEC);
@@ -126,7 +152,7 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
         char resolved[PATH_MAX];
         if (realpath(home.c_str(), resolved)) real = resolved;
       }
-      if (real.empty() || !seen.insert(real).second) {
+      if (real.empty()) {
         close(release);
         continue;
       }
@@ -137,13 +163,16 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
         text.append(buffer, static_cast<size_t>(got));
       }
       close(release);
-      fromRoot.push_back({home, posix::ReadReleaseVersion(text)});
+      found.push_back(
+          {home, posix::ReadReleaseVersion(text), std::move(real), rootIndex, found.size()});
     }
     closedir(directory);
-    std::sort(fromRoot.begin(), fromRoot.end(),
-              [](const Installed& a, const Installed& b) { return a.home < b.home; });
-    found.insert(found.end(), fromRoot.begin(), fromRoot.end());
   }
+  DropRepeatedFolders(found);
+  // Each JVM folder's runtimes by name, the folders in their own order.
+  std::sort(found.begin(), found.end(), [](const Installed& a, const Installed& b) {
+    return a.root != b.root ? a.root < b.root : a.home < b.home;
+  });
   for (const Installed& runtime : found) {
     names_.Add(runtime.version.c_str());
     homes_.Add(runtime.home.c_str());

@@ -3,8 +3,8 @@
 // libX11 or an unreadable bitmap simply mean no window.
 #include <dlfcn.h>
 #include <poll.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -68,7 +68,7 @@ using posix::X11Functions;
 
 // How long showing a window waits for the server to map and expose it. Bounded, so that a server
 // that never answers cannot hold up the launch.
-constexpr std::chrono::milliseconds kShowWait(2000);
+constexpr long kShowWaitMs = 2000;
 
 struct DecodedBitmap {
   splash::Bitmap pixels;
@@ -87,10 +87,11 @@ struct Connection {
   std::vector<LiveWindow> windows;
 };
 
-Connection& State() {
-  static Connection connection;
-  return connection;
-}
+// At namespace scope rather than inside State(): a function's own static would need a guard
+// from the C++ runtime, which the launcher is built without.
+Connection connection;
+
+Connection& State() { return connection; }
 
 // Opens the display named by DISPLAY on first use; null when there is none.
 Connection* Connect() {
@@ -134,17 +135,22 @@ void Route(LiveWindow& window, unsigned message) {
   if (message == kMessagePaint) window.painted = true;
 }
 
-// Waits for one event of `type` for the window, up to `limit`. True when it came.
-bool WaitForEvent(Connection& state, Window id, int type, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+long MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for one event of `type` for the window, up to `limitMs`. True when it came.
+bool WaitForEvent(Connection& state, Window id, int type, long limitMs) {
+  const long deadline = MonotonicMs() + limitMs;
   XEvent event;
   for (;;) {
     if (state.x->checkTypedWindowEvent(state.display, id, type, &event)) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const long left = deadline - MonotonicMs();
+    if (left <= 0) return false;
     pollfd descriptor = {state.x->connectionNumber(state.display), POLLIN, 0};
-    poll(&descriptor, 1, static_cast<int>(left.count()));
+    poll(&descriptor, 1, static_cast<int>(left));
   }
 }
 
@@ -315,7 +321,7 @@ void ShowWindowNormal(WindowHandle handle) {
   const Window id = ToWindow(handle);
   state.x->mapRaised(state.display, id);
   state.x->flush(state.display);
-  WaitForEvent(state, id, MapNotify, kShowWait);
+  WaitForEvent(state, id, MapNotify, kShowWaitMs);
 }
 
 void PaintWindowNow(WindowHandle handle) {
@@ -326,7 +332,7 @@ void PaintWindowNow(WindowHandle handle) {
   if (!window) return;
   // The first paint waits for the server's exposure, so that what is drawn is not cleared again.
   bool exposed = TakeExposures(state, id);
-  if (!exposed && !window->painted) exposed = WaitForEvent(state, id, Expose, kShowWait);
+  if (!exposed && !window->painted) exposed = WaitForEvent(state, id, Expose, kShowWaitMs);
   if (exposed || !window->painted) Route(*window, kMessagePaint);
 }
 

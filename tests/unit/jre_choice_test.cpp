@@ -142,6 +142,33 @@ TEST_F(RegisteredRuntimes, ListsAFolderReachedThroughLinksOnce) {
   EXPECT_EQ(Choose("", "", ""), "jdk-17-other/");
 }
 
+// The system has several JVM folders; a runtime linked from more than one of them, or linked
+// twice from one, is listed once: where the folder itself is listed, else under the first link
+// in the order of the JVM folders and then of the names.
+TEST_F(RegisteredRuntimes, ListsEachFolderOnceAcrossJvmFolders) {
+  TempFolder second;
+  TempFolder elsewhere;
+  Install("jdk-17", "17.0.15");
+  elsewhere.Write("jdk-21/release", "JAVA_VERSION=\"21.0.1\"\n");
+  elsewhere.Write("jdk-21/lib/server/libjvm.so", "");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(root_ / "jdk-17", second / "a-17");  // listed in the first
+  fs::create_directory_symlink(elsewhere / "jdk-21", root_ / "z-21");
+  fs::create_directory_symlink(elsewhere / "jdk-21", root_ / "m-21");   // first link by name
+  fs::create_directory_symlink(elsewhere / "jdk-21", second / "b-21");  // a later JVM folder
+  second.Write("jdk-11/release", "JAVA_VERSION=\"11.0.2\"\n");
+  platform::posix::SetRuntimeRoots({root_.path(), second.path()});
+  platform::RegisteredRuntimeList list(0);
+  std::vector<std::string> homes;
+  for (int i = 0; i < list.Names().GetSize(); ++i) {
+    CString home;
+    ASSERT_TRUE(list.ReadHome(i, home));
+    homes.push_back(std::string(home.GetString()) + " " + list.Names()[i].GetString());
+  }
+  EXPECT_EQ(homes, (std::vector<std::string>{root_ / "jdk-17 17.0.15", root_ / "m-21 21.0.1",
+                                             second / "jdk-11 11.0.2"}));
+}
+
 TEST(FindJvmLibrary, TakesTheFirstThatExists) {
   TempFolder jre;
   const std::string home = jre.path() + "/";

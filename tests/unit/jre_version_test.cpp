@@ -149,7 +149,8 @@ TEST(DescribeVersionRange, NamesTheAcceptedRange) {
 namespace {
 
 TEST(ParseVersion, ZeroByteSeparatesLikeAnyOtherCharacter) {
-  const JreVersion version = ParseVersion(CString("1\0" "2", 3), kMinimumFill);
+  const char text[] = {'1', '\0', '2'};
+  const JreVersion version = ParseVersion(CString(text, 3), kMinimumFill);
   EXPECT_EQ(version.componentCount, 2);
   EXPECT_EQ(version.components[1], 2);
 }

@@ -1,14 +1,17 @@
-// Stand-ins for parts of the C++ runtime, linked into the Windows executable only. The launcher
-// throws nothing and catches nothing; libstdc++'s own versions would link in exception classes,
-// the old string and a demangler (over 100 KiB of a static exe) for reports that a GUI program
-// never shows, and the exception unwinder. Each error path ends the process as an uncaught
-// exception would.
+// Stand-ins for the parts of the C++ runtime that the launcher uses, linked into the executables
+// only (the tests use the library's own). The launcher throws nothing and catches nothing. On
+// Windows, libstdc++'s versions would link in exception classes, the old string and a demangler
+// (over 100 KiB of a static exe) for reports that a GUI program never shows, and the exception
+// unwinder; on Linux, they would mean loading libstdc++.so at start-up. Each error path ends the
+// process as an uncaught exception would.
 #include <bits/functexcept.h>
 
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
+
+extern "C" void __cxa_pure_virtual() { std::abort(); }
 
 namespace __gnu_cxx {
 
@@ -50,6 +53,10 @@ void* operator new(std::size_t size) {
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return std::malloc(size ? size : 1);
 }
+
+// The tag that selects the nothrow version, defined in the same object of the library as the
+// new-handler functions, which nothing here needs.
+const std::nothrow_t std::nothrow{};
 
 void operator delete(void* memory) noexcept { std::free(memory); }
 
