@@ -84,4 +84,11 @@ print("|---:|---:|---:|---:|---:|")
 for n, median, least in rows:
     print(f"| {n:,} | {median:.1f} | {least:.1f} | {median - base_median:.1f} | {least - base_min:.1f} |")
 PY
+# Where the time goes: each kind of call the search makes, timed alone over 1,000 runtimes.
+i686-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$drive/wine_calls.exe" "$here/wine_calls.c"
+registry 1000
+{
+  echo
+  (cd "$drive" && wine "$drive/wine_calls.exe" 'bin\client\jvm.dll' | tr -d '\r')
+} >>"$out/wine.md"
 cat "$out/wine.md"

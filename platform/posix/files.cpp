@@ -178,7 +178,11 @@ LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
     return nullptr;
   }
   errno = 0;
-  void* library = dlopen(path, RTLD_NOW);
+  // Bound lazily: binding every function of the JVM library and the libraries it brings (Debian's
+  // brings libstdc++.so) at once costs over a million instructions, 2 % of a launch. A library
+  // that is missing, cut, built for another machine or needing a newer version of a library than
+  // the system has still fails here, with the loader's reason.
+  void* library = dlopen(path, RTLD_LAZY);
   if (!library) {
     error = errno;
     const char* loaderReason = dlerror();

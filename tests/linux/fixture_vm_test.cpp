@@ -154,6 +154,42 @@ TEST(FixtureVm, FailuresGiveTheirMessageAndMinusOne) {
   }
 }
 
+// The JVM library is bound lazily, as the JDK's own libraries are used; what makes a real one
+// unusable is still found when it is loaded, with the loader's reason: a library it needs that is
+// missing, or one too old for it (a JDK built for a newer C library).
+TEST(FixtureVm, LoadFailuresOfTheLibrarysOwnNeedsAreReported) {
+  const std::string fixtures = JLAUNCH_FIXTURES;
+  const struct {
+    const char* dependency;  // copied beside the library; empty: none
+    const char* reason;      // on the line after the message; empty: the launch succeeds
+  } cases[] = {
+      {"fakejvm_needsdep", ""},
+      {"", "libfakedep.so: cannot open shared object file"},
+      {"fakedep_old", "version `FIXTURE_2' not found"},
+  };
+  for (const auto& c : cases) {
+    FixtureLaunch launch("fakejvm_needsdep");
+    const fs::path library = launch.app().folder() / "jre/lib/server/libjvm.so";
+    if (*c.dependency) {
+      fs::copy_file(fixtures + "/" + c.dependency + "/libfakedep.so",
+                    library.parent_path() / "libfakedep.so");
+    }
+    launch.WriteSettings("");
+    const LaunchResult result = launch.Run();
+    if (!*c.reason) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(launch.Recorded("dep "), std::vector<std::string>{"dep 42"});
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 255) << c.reason;
+    const std::string message =
+        "Failed to load Java VM library: " + library.string() + " (errno = ";
+    EXPECT_EQ(result.err.rfind(message, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_TRUE(launch.Record().empty()) << "nothing of the library ran";
+  }
+}
+
 TEST(FixtureVm, ThrowingMainIsDescribedThenDetachedAndDestroyed) {
   FixtureLaunch launch;
   launch.WriteSettings("-Dfixture.throw=1");
