@@ -13,7 +13,7 @@
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
 # Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP
-# (5), BENCH_ROUNDS (40), BENCH_CALLGRIND_REPS (3).
+# (5), BENCH_ROUNDS (40), BENCH_CALLGRIND_REPS (3), BENCH_XINT_REPS (2).
 set -euo pipefail
 
 jlaunch=$(realpath "$1")
@@ -98,11 +98,16 @@ rounds=${BENCH_ROUNDS:-40}
     "floor=$build/jni_floor $libjvm $work/app.jar Main"
 } >>"$out/launch-$feature.md"
 # Instructions per launch, all threads and processes (callgrind), which the load of the machine
-# does not change; the VM's own threads make them vary by about one per cent between runs.
+# does not change. The VM's compiler threads make them vary by one or two per cent between runs,
+# more than the launchers differ by; so they are counted twice: as the VM runs by default (median
+# of BENCH_CALLGRIND_REPS runs), and with its compilers off for every command alike
+# (JAVA_TOOL_OPTIONS=-Xint, which the VM itself reads however it is started), where runs repeat
+# to 0.1 % (median of BENCH_XINT_REPS runs).
 reps=${BENCH_CALLGRIND_REPS:-3}
-python3 - "$reps" "$out/launch-$feature-instructions.json" >>"$out/launch-$feature.md" <<PY
-import json, statistics, subprocess, sys, tempfile
-reps, json_path = int(sys.argv[1]), sys.argv[2]
+xint_reps=${BENCH_XINT_REPS:-2}
+python3 - "$reps" "$xint_reps" "$out/launch-$feature" >>"$out/launch-$feature.md" <<PY
+import json, os, statistics, subprocess, sys, tempfile
+reps, xint_reps, stem = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 commands = {
     "jlaunch-path": ["$work/path/app"],
     "jlaunch-search": ["$work/search/app"],
@@ -110,23 +115,34 @@ commands = {
     "wrapper": ["$work/wrapper.sh"],
     "floor": ["$build/jni_floor", "$libjvm", "$work/app.jar", "Main"],
 }
-counts = {name: [] for name in commands}
-with tempfile.TemporaryDirectory() as folder:
-    for _ in range(reps):
-        for name, argv in commands.items():
-            done = subprocess.run(
-                ["valgrind", "--tool=callgrind", "--trace-children=yes", "--smc-check=all-non-file",
-                 f"--callgrind-out-file={folder}/%p.out"] + argv,
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-            counts[name].append(sum(int(line.split("Collected :")[1]) for line in
-                                    done.stderr.splitlines() if "Collected :" in line))
-json.dump(counts, open(json_path, "w"))
-median = {name: statistics.median(values) for name, values in counts.items()}
-print(f"\nInstructions per launch (callgrind, every thread and process), median of {reps} runs:\n")
-print("| command | instructions | spread | / java | / floor |")
-print("|---|---:|---:|---:|---:|")
-for name, values in counts.items():
-    print(f"| {name} | {median[name]:,.0f} | {(max(values) - min(values)) / median[name] * 100:.1f} % "
-          f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
+
+
+def count(runs, environment, json_path, title):
+    counts = {name: [] for name in commands}
+    with tempfile.TemporaryDirectory() as folder:
+        for _ in range(runs):
+            for name, argv in commands.items():
+                done = subprocess.run(
+                    ["valgrind", "--tool=callgrind", "--trace-children=yes",
+                     "--smc-check=all-non-file", f"--callgrind-out-file={folder}/%p.out"] + argv,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True,
+                    env=dict(os.environ, **environment))
+                counts[name].append(sum(int(line.split("Collected :")[1]) for line in
+                                        done.stderr.splitlines() if "Collected :" in line))
+    json.dump(counts, open(json_path, "w"))
+    median = {name: statistics.median(values) for name, values in counts.items()}
+    print(f"\n{title}, median of {runs} runs:\n")
+    print("| command | instructions | spread | / java | / floor |")
+    print("|---|---:|---:|---:|---:|")
+    for name, values in counts.items():
+        print(f"| {name} | {median[name]:,.0f} | "
+              f"{(max(values) - min(values)) / median[name] * 100:.1f} % "
+              f"| {median[name] / median['java']:.3f} | {median[name] / median['floor']:.3f} |")
+
+
+count(reps, {}, f"{stem}-instructions.json",
+      "Instructions per launch (callgrind, every thread and process)")
+count(xint_reps, {"JAVA_TOOL_OPTIONS": "-Xint"}, f"{stem}-instructions-xint.json",
+      "The same with the VM's compilers off for every command (JAVA_TOOL_OPTIONS=-Xint)")
 PY
 cat "$out/launch-$feature.md"

@@ -44,11 +44,15 @@ for path in sorted(glob.glob(f"{out}/launch-*[0-9].json")):
     counts = {}
     if os.path.exists(count_path):
         counts = {n: statistics.median(v) for n, v in json.load(open(count_path)).items()}
+    xint_path = path.replace(".json", "-instructions-xint.json")
+    xint = {}
+    if os.path.exists(xint_path):
+        xint = {n: statistics.median(v) for n, v in json.load(open(xint_path)).items()}
     for baseline, limit in (("java", 0.98), ("floor", 1.02)):
         for name in ("jlaunch-path", "jlaunch-search"):
             figures, verdicts = [], []
             for label, table in (("hyperfine", hyper), ("interleaved", inter),
-                                 ("instructions", counts)):
+                                 ("instructions", counts), ("instructions -Xint", xint)):
                 if table:
                     ratio = table[name] / table[baseline]
                     verdicts.append(ratio <= limit)
