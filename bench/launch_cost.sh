@@ -13,7 +13,7 @@
 #
 #   launch_cost.sh <jlaunch> <bench build folder> <out folder>
 # Environment: BENCH_JDK (default: the OpenJDK 17 in /usr/lib/jvm), BENCH_RUNS (40), BENCH_WARMUP
-# (5), BENCH_ROUNDS (40), BENCH_CALLGRIND_REPS (3), BENCH_XINT_REPS (2).
+# (5), BENCH_ROUNDS (100), BENCH_CALLGRIND_REPS (3), BENCH_XINT_REPS (2).
 set -euo pipefail
 
 jlaunch=$(realpath "$1")
@@ -84,7 +84,7 @@ for name, r in results.items():
 PY
 # The same five, interleaved round by round, so that the load of a shared machine weighs on each
 # alike; the ratios of this table are the steadier ones.
-rounds=${BENCH_ROUNDS:-40}
+rounds=${BENCH_ROUNDS:-100}
 {
   echo
   echo "Interleaved: $rounds rounds after 3 warm-up rounds, each round every command once in random order."

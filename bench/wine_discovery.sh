@@ -9,6 +9,13 @@
 #   wine_discovery.sh <jlaunch.exe (i686)> <bench build folder> <out folder>
 set -euo pipefail
 
+# Every call of the search is a round trip to the Wine server. Between two idle CPUs of this VM a
+# round trip waits 20-100 µs for the other CPU to wake, which would be measured instead of the
+# calls; on one CPU it takes 2-5 µs. So the whole part runs on one CPU.
+if [[ -z ${BENCH_WINE_PINNED:-} ]] && command -v taskset >/dev/null; then
+  BENCH_WINE_PINNED=1 exec taskset -c 0 bash "$0" "$@"
+fi
+
 exe=$(realpath "$1")
 build=$(realpath "$2")
 out=$(realpath "$3")

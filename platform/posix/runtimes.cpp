@@ -56,10 +56,12 @@ struct Installed {
   std::string version;
   std::string real;  // the folder's own path, links resolved
   size_t root;       // index of the JVM folder it was listed in
-  size_t order;      // place in the listing, across all JVM folders
+  bool isLink;
+  size_t order;  // place in the listing: by JVM folder, then by name
 };
 
-// Keeps the first entry of each real folder, in listing order. By sorting rather than with a
+// Keeps one entry of each real folder: the one in the first JVM folder that reaches it, there
+// the folder itself if it is listed, else its first link by name. By sorting rather than with a
 // set: the same n log n, without a tree from the compiled part of the C++ library.
 void DropRepeatedFolders(std::vector<Installed>& found) {
   std::vector<const Installed*> byFolder;
@@ -67,7 +69,10 @@ void DropRepeatedFolders(std::vector<Installed>& found) {
   for (const Installed& runtime : found) byFolder.push_back(&runtime);
   std::sort(byFolder.begin(), byFolder.end(), [](const Installed* a, const Installed* b) {
     const int order = a->real.compare(b->real);
-    return order != 0 ? order < 0 : a->order < b->order;
+    if (order != 0) return order < 0;
+    if (a->root != b->root) return a->root < b->root;
+    if (a->isLink != b->isLink) return b->isLink;
+    return a->order < b->order;
   });
   std::vector<bool> repeated(found.size(), false);
   for (size_t i = 1; i < byFolder.size(); ++i) {
@@ -131,10 +136,6 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
     }
     std::sort(entries.begin(), entries.end(),
               [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    // A folder reached through several links is listed once, under its own name where the folder
-    // itself is listed, else under its first link.
-    std::stable_partition(entries.begin(), entries.end(),
-                          [](const Listed& entry) { return !entry.isLink; });
     // Only links need resolving one by one; any other entry's real path is the root's plus its
     // name.
     char realRoot[PATH_MAX];
@@ -161,21 +162,20 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
       ssize_t got;
       while ((got = read(release, buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<size_t>(got));
+        // A short read of a file is its end: no second call to learn it, for every runtime.
+        if (static_cast<size_t>(got) < sizeof buffer) break;
       }
       close(release);
-      found.push_back(
-          {home, posix::ReadReleaseVersion(text), std::move(real), rootIndex, found.size()});
+      found.push_back({home, posix::ReadReleaseVersion(text), std::move(real), rootIndex,
+                       entry.isLink, found.size()});
     }
     closedir(directory);
   }
+  // Still each JVM folder's runtimes by name, the folders in their own order.
   DropRepeatedFolders(found);
-  // Each JVM folder's runtimes by name, the folders in their own order.
-  std::sort(found.begin(), found.end(), [](const Installed& a, const Installed& b) {
-    return a.root != b.root ? a.root < b.root : a.home < b.home;
-  });
   for (const Installed& runtime : found) {
-    names_.Add(runtime.version.c_str());
-    homes_.Add(runtime.home.c_str());
+    names_.Add(CString(runtime.version.data(), static_cast<int>(runtime.version.size())));
+    homes_.Add(CString(runtime.home.data(), static_cast<int>(runtime.home.size())));
   }
 }
 
