@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   const double roundTrip = Now() - start;
   RegCloseKey(list);
 
-  printf("Each kind of call timed alone over %d registered runtimes (%d with a JVM library).\n\n", n,
-         found);
+  printf("Each kind of call timed alone over %d registered runtimes (%d with a JVM library).\n\n",
+         n, found);
   printf("| call | calls | ms | us per call | us per runtime |\n");
   printf("|---|---:|---:|---:|---:|\n");
   Row("RegEnumKeyExA (the list)", n, n, enumerate);
