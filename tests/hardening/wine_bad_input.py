@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Bad input for the Windows builds under Wine, on the Wine test bed of tests/windows: settings
 files the profile reader may choke on, huge values and lists, absurd version texts, a truncated
-JVM library and a long command line. Each case: the specified message or a sound behaviour, exit
-code 0 or -1, no crash, and nothing written in the case's folders. (The registry cases, a library
-of the other bitness and a folder named like the JVM library are in the test bed itself.)
+JVM library and the longest command line. Each case: the specified message or a sound
+behaviour, exit code 0 or -1, no crash, and nothing written in the case's folders. (The registry
+cases, a library of the other bitness and a folder named like the JVM library are in the test
+bed itself.)
 
 Runs in a Wine prefix and work folder of its own, so that it never disturbs a run of the test
 bed itself. Arguments as for tests/windows/wine_tests.py (--arch, --filter, --keep).
@@ -145,14 +146,17 @@ def _(c, length):
                 "unexpected text %r" % done.boxes[0]["text"])
 
 
-# msgbox.exe takes the command line as hex on its own, which the system caps at 32,767
-# characters: half of that is the longest command line it can hand over.
-@bed.case("bad command line: 16,000 characters")
+# CreateProcessA takes up to 32,767 characters with the terminating zero: the longest command line
+# that Windows can give a program, and the most arguments such a line can hold.
+@bed.case("bad command line: 32,766 characters")
 def _(c):
     home = c.private_app()
-    arguments = [b"a" * 8000, b"two words " * 500, b""] + [b"x%d" % i for i in range(500)]
+    arguments = [b"a" * 8000, b"two words " * 500, b""] + [b"x%d" % i for i in range(3300)]
     line = b"app.exe " + b" ".join(b'"%s"' % a if b" " in a or not a else a for a in arguments)
-    assert len(line) <= 16300
+    assert len(line) < 32766
+    arguments.append(b"z" * (32766 - len(line) - 1))
+    line += b" " + arguments[-1]
+    assert len(line) == 32766
     done = launch_unchanged(c, home / "app.exe", line)
     record = bed.record_of(home)
     c.expect_clean_run(done, record)

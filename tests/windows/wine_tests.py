@@ -293,8 +293,16 @@ def launch(arch, exe, command_line=b"app.exe", cwd=None, timeout_ms=30000, scree
         args += ["-d", cwd]
     if screenshot:
         args += ["-s", winpath(screenshot)]
-    args += [exe if isinstance(exe, str) else winpath(exe), "x" + command_line.hex()]
-    done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60, lang=lang)
+    args += [exe if isinstance(exe, str) else winpath(exe)]
+    # A line longer than half of msgbox.exe's own command line is handed over in a file.
+    with tempfile.TemporaryDirectory() as folder:
+        if len(command_line) > 8000:
+            hex_file = Path(folder) / "line.hex"
+            hex_file.write_text(command_line.hex())
+            args.append("@" + winpath(hex_file))
+        else:
+            args.append("x" + command_line.hex())
+        done = SESSION.run(args, check=False, timeout=timeout_ms / 1000 + 60, lang=lang)
     return Launch(done.stdout, done.returncode, done.stderr)
 
 
