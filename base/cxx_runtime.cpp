@@ -41,16 +41,21 @@ void __throw_underflow_error(const char*) { std::abort(); }
 
 }  // namespace std
 
+// The allocation functions stay calls, never inlined into the string members below: memory
+// checkers such as valgrind replace them by name, and a pair of which one half was inlined would
+// look mismatched to them.
+#define JLAUNCH_NOT_INLINED __attribute__((noinline))
+
 // Allocation that ends the process when memory runs out, as an uncaught std::bad_alloc would: the
 // library's version throws it, and the throw alone links the unwinder in.
-void* operator new(std::size_t size) {
+JLAUNCH_NOT_INLINED void* operator new(std::size_t size) {
   if (void* memory = std::malloc(size ? size : 1)) return memory;
   std::abort();
 }
 
 // Also the library's nothrow version catches the exception of the other, so it needs the unwinder;
 // std::stable_sort and CWindowModule call it.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+JLAUNCH_NOT_INLINED void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return std::malloc(size ? size : 1);
 }
 
@@ -58,11 +63,13 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 // new-handler functions, which nothing here needs.
 const std::nothrow_t std::nothrow{};
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+JLAUNCH_NOT_INLINED void operator delete(void* memory) noexcept { std::free(memory); }
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+JLAUNCH_NOT_INLINED void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+JLAUNCH_NOT_INLINED void operator delete(void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
 
 // libstdc++'s compiled std::string has exception cleanups, which bring in the unwinder; the same
 // members instantiated here, without exceptions, stand in for it.
