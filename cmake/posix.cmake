@@ -23,8 +23,7 @@ target_link_libraries(jlaunch PRIVATE jlaunch_core)
 # instrumented builds keep the full runtime, whose allocator the sanitizers replace.
 option(JLAUNCH_OWN_CXX_RUNTIME "Link the launcher without libstdc++" ON)
 if(JLAUNCH_OWN_CXX_RUNTIME)
-  set(_jlaunch_lean -fno-exceptions -fno-rtti -ffunction-sections
-    -fdata-sections)
+  set(_jlaunch_lean -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
   target_compile_options(jlaunch_core PRIVATE ${_jlaunch_lean})
   target_compile_options(jlaunch PRIVATE ${_jlaunch_lean})
   target_sources(jlaunch PRIVATE base/cxx_runtime.cpp)

@@ -22,7 +22,7 @@ bool FindIniValue(const std::string& text, const char* section, const char* key,
 std::string ReadReleaseVersion(const std::string& text);
 
 // The folders searched for installed runtimes. Tests point them at fixture folders.
-const std::vector<std::string>& RuntimeRoots();
+std::vector<std::string> RuntimeRoots();
 void SetRuntimeRoots(const std::vector<std::string>& roots);
 
 }  // namespace posix

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ const char kPrivateJreFolder[] = "jre/";
 
 namespace {
 
-// At namespace scope rather than inside a function: a function's own static would need a guard
-// from the C++ runtime, which the launcher is built without.
-std::vector<std::string> runtimeRoots = {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java"};
+const char* const kSystemRoots[] = {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java"};
 
-std::vector<std::string>& Roots() { return runtimeRoots; }
+// Other folders in their place, for tests. At namespace scope and empty until set, so that a
+// launch builds nothing for it at start-up (a function's own static would also need a guard from
+// the C++ runtime, which the launcher is built without).
+bool rootsReplaced = false;
+std::vector<std::string> replacedRoots;
 
 std::string StripQuotes(std::string value) {
   while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
@@ -57,12 +60,12 @@ struct Installed {
   std::string real;  // the folder's own path, links resolved
   size_t root;       // index of the JVM folder it was listed in
   bool isLink;
-  size_t order;  // place in the listing: by JVM folder, then by name
 };
 
 // Keeps one entry of each real folder: the one in the first JVM folder that reaches it, there
-// the folder itself if it is listed, else its first link by name. By sorting rather than with a
-// set: the same n log n, without a tree from the compiled part of the C++ library.
+// the folder itself if it is listed, else its first link by name. `found` is in listing order (by
+// JVM folder, then by name), and so are pointers into it. By sorting rather than with a set: the
+// same n log n, without a tree from the compiled part of the C++ library.
 void DropRepeatedFolders(std::vector<Installed>& found) {
   std::vector<const Installed*> byFolder;
   byFolder.reserve(found.size());
@@ -72,11 +75,13 @@ void DropRepeatedFolders(std::vector<Installed>& found) {
     if (order != 0) return order < 0;
     if (a->root != b->root) return a->root < b->root;
     if (a->isLink != b->isLink) return b->isLink;
-    return a->order < b->order;
+    return a < b;
   });
   std::vector<bool> repeated(found.size(), false);
   for (size_t i = 1; i < byFolder.size(); ++i) {
-    if (byFolder[i]->real == byFolder[i - 1]->real) repeated[byFolder[i]->order] = true;
+    if (byFolder[i]->real == byFolder[i - 1]->real) {
+      repeated[static_cast<size_t>(byFolder[i] - found.data())] = true;
+    }
   }
   size_t kept = 0;
   for (size_t i = 0; i < found.size(); ++i) {
@@ -90,8 +95,15 @@ void DropRepeatedFolders(std::vector<Installed>& found) {
 
 }  // namespace
 
-const std::vector<std::string>& posix::RuntimeRoots() { return Roots(); }
-void posix::SetRuntimeRoots(const std::vector<std::string>& roots) { Roots() = roots; }
+std::vector<std::string> posix::RuntimeRoots() {
+  if (rootsReplaced) return replacedRoots;
+  return std::vector<std::string>(std::begin(kSystemRoots), std::end(kSystemRoots));
+}
+
+void posix::SetRuntimeRoots(const std::vector<std::string>& roots) {
+  replacedRoots = roots;
+  rootsReplaced = true;
+}
 
 std::string posix::ReadReleaseVersion(const std::string& text) {
   // Line by line without a stream: this runs once for every runtime a search lists.
@@ -111,9 +123,10 @@ std::string posix::ReadReleaseVersion(const std::string& text) {
 int RegisteredRuntimeList::SourceCount() { return 1; }
 
 RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
+  const std::vector<std::string> roots = posix::RuntimeRoots();
   std::vector<Installed> found;
-  for (size_t rootIndex = 0; rootIndex < Roots().size(); ++rootIndex) {
-    const std::string& root = Roots()[rootIndex];
+  for (size_t rootIndex = 0; rootIndex < roots.size(); ++rootIndex) {
+    const std::string& root = roots[rootIndex];
     DIR* directory = opendir(root.c_str());
     if (!directory) continue;
     // Everything below is looked up relative to the open root: a crowded JVM folder costs one
@@ -166,8 +179,8 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
         if (static_cast<size_t>(got) < sizeof buffer) break;
       }
       close(release);
-      found.push_back({home, posix::ReadReleaseVersion(text), std::move(real), rootIndex,
-                       entry.isLink, found.size()});
+      found.push_back(
+          {home, posix::ReadReleaseVersion(text), std::move(real), rootIndex, entry.isLink});
     }
     closedir(directory);
   }
