@@ -6,8 +6,7 @@ CMAKE_LINUX := cmake -S . -B $(LINUX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNC
 # The instrumented builds (ASan + UBSan; libFuzzer) use clang and live in build dirs of their own.
 ASAN := build/asan
 FUZZ := build/fuzz
-CMAKE_CLANG := CC=clang CXX=clang++ cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DCMAKE_PROJECT_jlaunch_INCLUDE=$(CURDIR)/cmake/hardening.cmake
+CMAKE_CLANG := CC=clang CXX=clang++ cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Seconds per fuzz target: short runs in `make test`, long ones (up to FUZZ_RUNS) in `make fuzz`.
 FUZZ_SECONDS ?= 30
 FUZZ_LONG_SECONDS ?= 1800
@@ -53,7 +52,7 @@ deps-hardening:
 	bash scripts/install-deps.sh hardening
 
 build-asan:
-	$(CMAKE_CLANG) -B $(ASAN) -DJLAUNCH_TESTS=ON >/dev/null
+	$(CMAKE_CLANG) -B $(ASAN) -DJLAUNCH_SANITIZE=ON -DJLAUNCH_TESTS=ON >/dev/null
 	cmake --build $(ASAN) -j$(JOBS) --target jlaunch unit_tests linux_tests
 
 build-fuzz:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "base/text.h"
 
 CString::CString(const char* text) : text_(text ? text : "") {}
 
@@ -47,7 +47,7 @@ CString operator+(const CString& a, const CString& b) {
 void CString::Replace(char from, char to) {
   const char* begin = text_.c_str();
   const char* end = begin + text_.size();
-  for (const char* p = begin; p < end; p = platform::NextChar(p)) {
+  for (const char* p = begin; p < end; p = text::NextChar(p)) {
     if (*p == from) text_[static_cast<size_t>(p - begin)] = to;
   }
 }
@@ -57,7 +57,7 @@ int CString::Find(const CString& what, int start) const {
   const char* begin = text_.c_str();
   const char* end = begin + text_.size();
   const size_t needle = what.text_.size();
-  for (const char* p = begin + start; p < end; p = platform::NextChar(p)) {
+  for (const char* p = begin + start; p < end; p = text::NextChar(p)) {
     if (static_cast<size_t>(end - p) < needle) break;
     if (std::memcmp(p, what.text_.data(), needle) == 0) return static_cast<int>(p - begin);
   }
@@ -69,7 +69,7 @@ int CString::FindChar(char c, int start) const {
   if (start < 0) return -1;
   const char* begin = text_.c_str();
   const char* end = begin + text_.size();
-  for (const char* p = begin + start; p < end; p = platform::NextChar(p)) {
+  for (const char* p = begin + start; p < end; p = text::NextChar(p)) {
     if (*p == c) return static_cast<int>(p - begin);
   }
   return -1;
@@ -79,7 +79,7 @@ int CString::ReverseFind(char c) const {
   int found = -1;
   const char* begin = text_.c_str();
   const char* end = begin + text_.size();
-  for (const char* p = begin; p < end; p = platform::NextChar(p)) {
+  for (const char* p = begin; p < end; p = text::NextChar(p)) {
     if (*p == c) found = static_cast<int>(p - begin);
   }
   return found;

@@ -1,6 +1,6 @@
 // A counted 8-bit string in the system's ANSI code page. Small on purpose: it offers exactly what
 // the launcher needs, and every scan that must respect multi-byte characters goes through
-// platform::NextChar.
+// text::NextChar.
 #pragma once
 
 #include <string>

@@ -21,3 +21,7 @@ class CStringArray {
  private:
   std::vector<CString> items_;
 };
+
+// Splits `text` at every occurrence of `separator`; pieces are neither trimmed nor filtered, and an
+// empty text gives one empty piece.
+void SplitString(CStringArray& pieces, const CString& text, const CString& separator);

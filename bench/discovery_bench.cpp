@@ -16,7 +16,7 @@
 
 #include "jre/registered_jre.h"
 #include "launcher/java_launcher.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/internal.h"
 
 namespace fs = std::filesystem;
 

@@ -16,8 +16,8 @@ make --no-print-directory build-linux >/dev/null
 if command -v i686-w64-mingw32-g++-win32 >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   make --no-print-directory build-windows >/dev/null || echo "bench: the Windows build failed" >&2
 fi
-cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release -DJLAUNCH_BUILD="$PWD/build/linux" >/dev/null
-cmake --build build/bench -j"${JOBS:-2}" >/dev/null
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNCH_BENCH=ON >/dev/null
+cmake --build build/bench -j"${JOBS:-2}" --target discovery_bench jni_floor stop_at_create >/dev/null
 
 for part in $parts; do
   echo "== $part"

@@ -2,6 +2,7 @@
 
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "base/text.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ bool AnyExists(const CString& folder, const char* const* names) {
 
 }  // namespace
 
-CString WithTrailingSeparator(const CString& path) {
+CString WithTrailingSeparator(const CString& path, char separator) {
   // The last character, not the last byte: in a double-byte code page the second byte of a
   // character may equal the separator, and such a folder name still needs one appended.
   const char* begin = path.GetString();
   const char* end = begin + path.GetLength();
   const char* last = nullptr;
-  for (const char* p = begin; p < end; p = platform::NextChar(p)) last = p;
-  if (last && *last == platform::kPathSeparator && last + 1 == end) return path;
-  return path + CString(&platform::kPathSeparator, 1);
+  for (const char* p = begin; p < end; p = text::NextChar(p)) last = p;
+  if (last && *last == separator && last + 1 == end) return path;
+  return path + CString(&separator, 1);
 }
 
 CString FindJvmLibrary(const CString& home) {
@@ -65,7 +66,7 @@ bool CJavaLauncher::FindPrivateJre(CString& home) const {
 
 bool CJavaLauncher::LocateJre() {
   if (!jrePath.IsEmpty()) {
-    jvmPath = FindJvmLibrary(WithTrailingSeparator(jrePath));
+    jvmPath = FindJvmLibrary(WithTrailingSeparator(jrePath, platform::kPathSeparator));
     if (jvmPath.IsEmpty()) {
       ReportErrorFormat(messageOwner, kExplicitJreMissing, jrePath.GetString());
       return false;

@@ -7,6 +7,6 @@
 CString FindJvmLibrary(const CString& home);
 // Whether `folder` (ending with a separator) holds the marker of a JRE.
 bool HasJavaLibrary(const CString& folder);
-// `path` with a separator appended when its last byte is not one (an empty path becomes one
+// `path` with `separator` appended when its last character is not one (an empty path becomes one
 // separator, as a registered home of no text does).
-CString WithTrailingSeparator(const CString& path);
+CString WithTrailingSeparator(const CString& path, char separator);

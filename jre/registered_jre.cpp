@@ -45,7 +45,7 @@ namespace {
 bool ReadJavaHome(const platform::RegisteredRuntimeList& list, int index, CString& home) {
   CString recorded;
   if (!list.ReadHome(index, recorded)) return false;
-  home = WithTrailingSeparator(recorded);
+  home = WithTrailingSeparator(recorded, platform::kPathSeparator);
   return !FindJvmLibrary(home).IsEmpty();
 }
 

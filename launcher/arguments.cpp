@@ -1,13 +1,14 @@
 #include "launcher/arguments.h"
 
 #include "launcher/java_launcher.h"
+#include "base/text.h"
 
 namespace {
 
 // Steps from `p` (inside `text`) to the first occurrence of byte `c`, character by character;
 // returns the end of the text when there is none.
 const char* FindByte(const char* p, const char* end, char c) {
-  while (p < end && *p != c) p = platform::NextChar(p);
+  while (p < end && *p != c) p = text::NextChar(p);
   return p;
 }
 
@@ -25,7 +26,7 @@ void TokenizeArguments(const CString& text, CStringArray& pieces) {
   if (p == end) return;
   for (;;) {
     if (*p == '"') {
-      const char* close = FindByte(platform::NextChar(p), end, '"');
+      const char* close = FindByte(text::NextChar(p), end, '"');
       if (close == end) {
         pieces.Add(CString(p + 1, static_cast<int>(end - (p + 1))));
         return;
@@ -47,12 +48,12 @@ void TokenizeArguments(const CString& text, CStringArray& pieces) {
 void SplitCommandLine(const CString& commandLine, CStringArray& arguments) {
   const char* begin = commandLine.GetString();
   const char* end = begin + commandLine.GetLength();
-  while (begin < end && platform::IsSpaceByte(begin)) begin = platform::NextChar(begin);
+  while (begin < end && text::IsSpaceByte(begin)) begin = text::NextChar(begin);
   // The end is trimmed by finding the last non-space character while stepping forward, so that
   // a trail byte is never tested on its own.
   const char* last = begin;
-  for (const char* p = begin; p < end; p = platform::NextChar(p)) {
-    if (!platform::IsSpaceByte(p)) last = platform::NextChar(p);
+  for (const char* p = begin; p < end; p = text::NextChar(p)) {
+    if (!text::IsSpaceByte(p)) last = text::NextChar(p);
   }
   const int firstNew = arguments.GetSize();
   TokenizeArguments(CString(begin, static_cast<int>(last - begin)), arguments);

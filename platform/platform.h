@@ -42,16 +42,6 @@ void InitializeCommonControls();
 long InitializeWindowModule();
 void TerminateWindowModule();
 
-// ---- Text in the ANSI code page ---------------------------------------------------------------
-
-// The next character after `p` (multi-byte characters are stepped over whole); a zero byte is one
-// character, so a scan of counted text always moves on.
-const char* NextChar(const char* p);
-// Whether the single byte at `p` is white space under the thread locale.
-bool IsSpaceByte(const char* p);
-// The platform's case-sensitive whole-string comparison, as a test for equality.
-bool TextEquals(const char* a, const char* b);
-
 // ---- Command line -----------------------------------------------------------------------------
 
 // Either gives the whole process command line as one text, program name included (returns true),
@@ -108,10 +98,11 @@ class RegisteredRuntimeList {
   bool ReadHome(int index, CString& home) const;
 
  private:
-  int source_;
-  void* handle_ = nullptr;
+  // What each side keeps to answer ReadHome: defined by the side alone (the registry key it
+  // holds open on Windows, the homes the listing already told on POSIX).
+  struct State;
+  State* state_ = nullptr;
   CStringArray names_;
-  CStringArray homes_;  // filled where listing already tells the home (POSIX)
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "launcher/java_launcher.h"
 #include "platform/platform.h"
+#include "base/text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ JreVersion ParseVersion(const CString& text, int32_t fill) {
   const char* p = text.GetString();
   const char* end = p + text.GetLength();
   while (version.componentCount < 4) {
-    while (p < end && !IsDigit(*p)) p = platform::NextChar(p);
+    while (p < end && !IsDigit(*p)) p = text::NextChar(p);
     if (p == end) break;
     int64_t value = 0;
     for (; p < end && IsDigit(*p); ++p) {

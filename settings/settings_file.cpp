@@ -5,6 +5,7 @@
 #include "launcher/arguments.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "base/text.h"
 
 const char kClassPathSection[] = "Class Path";
 const char kClassPathKey[] = "Class Path";
@@ -24,7 +25,7 @@ namespace {
 const char kAnyKeyword[] = "any";
 
 JreVersion ParseBound(const CString& text, int32_t anyComponent, int32_t fill) {
-  if (platform::TextEquals(text.GetString(), kAnyKeyword)) {
+  if (text::TextEquals(text.GetString(), kAnyKeyword)) {
     JreVersion bound;
     for (int32_t& component : bound.components) component = anyComponent;
     bound.componentCount = 4;
@@ -35,11 +36,17 @@ JreVersion ParseBound(const CString& text, int32_t anyComponent, int32_t fill) {
 
 }  // namespace
 
-bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule rule,
+JreVersion ParseMinimumVersion(const CString& text) { return ParseBound(text, 0, kMinimumFill); }
+
+JreVersion ParseMaximumVersion(const CString& text) {
+  return ParseBound(text, kMaximumFill, kMaximumFill);
+}
+
+bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule rule, char separator,
                         CString& settingsPath) {
   const int dot = modulePath.ReverseFind('.');
   if (rule == platform::SettingsNameRule::kLastDotOfFileName) {
-    const int nameStart = modulePath.ReverseFind(platform::kPathSeparator) + 1;
+    const int nameStart = modulePath.ReverseFind(separator) + 1;
     if (dot < nameStart) {
       settingsPath = modulePath + ".ini";
       return true;
@@ -63,7 +70,8 @@ bool CJavaLauncher::GetModulePath(CString& path) const {
 bool CJavaLauncher::GetSettingsFilePath(CString& path) const {
   CString modulePath;
   if (!GetModulePath(modulePath)) return false;
-  return DeriveSettingsPath(modulePath, platform::kSettingsNameRule, path);
+  return DeriveSettingsPath(modulePath, platform::kSettingsNameRule, platform::kPathSeparator,
+                            path);
 }
 
 CString ReadIniString(const CString& file, const CString& section, const CString& key) {
@@ -79,18 +87,6 @@ CString ReadIniString(const CString& file, const CString& section, const CString
     }
     return CString(buffer.data());
   }
-}
-
-void SplitString(CStringArray& pieces, const CString& text, const CString& separator) {
-  pieces.RemoveAll();
-  int start = 0;
-  if (!separator.IsEmpty()) {
-    for (int found = text.Find(separator, start); found >= 0; found = text.Find(separator, start)) {
-      pieces.Add(text.Mid(start, found - start));
-      start = found + separator.GetLength();
-    }
-  }
-  pieces.Add(text.Mid(start));
 }
 
 bool CJavaLauncher::ReadSettings() {
@@ -112,9 +108,8 @@ bool CJavaLauncher::ReadSettings() {
   }
   mainClass.Replace('.', '/');
 
-  minVersion = ParseBound(ReadIniString(file, kJreSection, kMinimumVersionKey), 0, kMinimumFill);
-  maxVersion =
-      ParseBound(ReadIniString(file, kJreSection, kMaximumVersionKey), kMaximumFill, kMaximumFill);
+  minVersion = ParseMinimumVersion(ReadIniString(file, kJreSection, kMinimumVersionKey));
+  maxVersion = ParseMaximumVersion(ReadIniString(file, kJreSection, kMaximumVersionKey));
   SplitString(preferredVersions, ReadIniString(file, kJreSection, kPreferredVersionsKey), ";");
   jrePath = ReadIniString(file, kJreSection, kJrePathKey);
   return true;

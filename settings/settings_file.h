@@ -4,6 +4,7 @@
 #include "base/cstring.h"
 #include "base/string_array.h"
 #include "platform/platform.h"
+#include "settings/jre_version.h"
 
 // Section and key names, exactly as they stand in the settings file.
 extern const char kClassPathSection[];
@@ -19,13 +20,16 @@ extern const char kDisplaySection[];
 extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];
 
-// Derives the settings file's path from the executable's path; false when no path can be formed.
-bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule rule,
+// Derives the settings file's path from the executable's path under a system's naming rule and
+// path separator; false when no path can be formed.
+bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule rule, char separator,
                         CString& settingsPath);
+
+// The version bounds as the settings give them: "any" (exactly) is the widest bound, anything else
+// is parsed as a version, the missing components filled with the bound's fill (0 for the minimum,
+// 65535 for the maximum); an absent or digitless text is no bound.
+JreVersion ParseMinimumVersion(const CString& text);
+JreVersion ParseMaximumVersion(const CString& text);
 
 // One value of the settings file, read whole however long it is; empty when absent.
 CString ReadIniString(const CString& file, const CString& section, const CString& key);
-
-// Splits `text` at every occurrence of `separator`; pieces are neither trimmed nor filtered, and an
-// empty text gives one empty piece.
-void SplitString(CStringArray& pieces, const CString& text, const CString& separator);

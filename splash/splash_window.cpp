@@ -2,6 +2,7 @@
 
 #include "launcher/java_launcher.h"
 #include "settings/settings_file.h"
+#include "base/text.h"
 
 CSplashScreenWindow::~CSplashScreenWindow() {
   if (bitmap_) platform::FreeBitmap(bitmap_);
@@ -77,7 +78,7 @@ bool CJavaLauncher::ShowSplash() {
   const CString shadowValue = ReadIniString(file, kDisplaySection, kSplashShadowKey);
   if (bitmapPath.IsEmpty()) return true;
   splash = new CSplashScreenWindow();
-  const bool shadow = platform::TextEquals(shadowValue.GetString(), "true");
+  const bool shadow = text::TextEquals(shadowValue.GetString(), "true");
   messageOwner = splash->Create(bitmapPath, shadow);
   // The first paint is done before the settings are read, since nothing else will paint it.
   platform::ShowWindowNormal(messageOwner);

@@ -14,27 +14,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
-
-#if defined(__x86_64__)
-#define JLAUNCH_JAVA8_ARCH "amd64"
-#elif defined(__i386__)
-#define JLAUNCH_JAVA8_ARCH "i386"
-#elif defined(__aarch64__)
-#define JLAUNCH_JAVA8_ARCH "aarch64"
-#else
-#define JLAUNCH_JAVA8_ARCH "unknown"
-#endif
-
-// Java 9 and later keep their libraries in lib/; Java 8 in lib/<arch>/.
-const char* const kJavaMarkerNames[] = {"lib/libjava.so", "lib/" JLAUNCH_JAVA8_ARCH "/libjava.so",
-                                        nullptr};
-const char* const kJvmLibraryNames[] = {"lib/client/libjvm.so", "lib/server/libjvm.so",
-                                        "lib/" JLAUNCH_JAVA8_ARCH "/client/libjvm.so",
-                                        "lib/" JLAUNCH_JAVA8_ARCH "/server/libjvm.so", nullptr};
-const char kPrivateJreFolder[] = "jre/";
 
 namespace {
 
@@ -120,9 +102,14 @@ std::string posix::ReadReleaseVersion(const std::string& text) {
   return std::string();
 }
 
+// The listing is read whole when the object is made: the homes come with it.
+struct RegisteredRuntimeList::State {
+  CStringArray homes;
+};
+
 int RegisteredRuntimeList::SourceCount() { return 1; }
 
-RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
+RegisteredRuntimeList::RegisteredRuntimeList(int /*source*/) : state_(new State) {
   const std::vector<std::string> roots = posix::RuntimeRoots();
   std::vector<Installed> found;
   for (size_t rootIndex = 0; rootIndex < roots.size(); ++rootIndex) {
@@ -188,19 +175,15 @@ RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
   DropRepeatedFolders(found);
   for (const Installed& runtime : found) {
     names_.Add(CString(runtime.version.data(), static_cast<int>(runtime.version.size())));
-    homes_.Add(CString(runtime.home.data(), static_cast<int>(runtime.home.size())));
+    state_->homes.Add(CString(runtime.home.data(), static_cast<int>(runtime.home.size())));
   }
 }
 
-RegisteredRuntimeList::~RegisteredRuntimeList() {
-  // Nothing stays open here: the listing was read whole when the object was made.
-  static_cast<void>(source_);
-  static_cast<void>(handle_);
-}
+RegisteredRuntimeList::~RegisteredRuntimeList() { delete state_; }
 
 bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
-  if (index < 0 || index >= homes_.GetSize()) return false;
-  home = homes_[index];
+  if (index < 0 || index >= state_->homes.GetSize()) return false;
+  home = state_->homes[index];
   return true;
 }
 

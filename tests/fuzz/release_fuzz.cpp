@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

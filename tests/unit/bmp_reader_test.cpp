@@ -1,5 +1,5 @@
 // The BMP reader against files built here, one per layout, and against damaged files.
-#include "splash/bmp_reader.h"
+#include "base/bmp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -140,16 +140,16 @@ std::vector<unsigned char> Encode(const Layout& layout, int width = kWidth, int 
 class BmpLayoutTest : public testing::TestWithParam<Layout> {};
 
 bool FitsFile(const std::vector<unsigned char>& file) {
-  const size_t head = file.size() < splash::kBmpHeadSize ? file.size() : splash::kBmpHeadSize;
-  return splash::BmpFitsFile(file.data(), head, file.size());
+  const size_t head = file.size() < bmp::kBmpHeadSize ? file.size() : bmp::kBmpHeadSize;
+  return bmp::BmpFitsFile(file.data(), head, file.size());
 }
 
 TEST_P(BmpLayoutTest, DecodesThePicture) {
   const Layout& layout = GetParam();
   std::vector<unsigned char> file = Encode(layout);
   EXPECT_TRUE(FitsFile(file));
-  splash::Bitmap bitmap;
-  ASSERT_TRUE(splash::DecodeBmp(file.data(), file.size(), bitmap));
+  bmp::Bitmap bitmap;
+  ASSERT_TRUE(bmp::DecodeBmp(file.data(), file.size(), bitmap));
   ASSERT_EQ(bitmap.width, kWidth);
   ASSERT_EQ(bitmap.height, kHeight);
   ASSERT_EQ(bitmap.pixels.size(), static_cast<size_t>(kWidth * kHeight));
@@ -192,8 +192,8 @@ TEST(BmpReader, ScalesNarrowChannels) {
   std::vector<unsigned char> file = Encode(layout, 1, 1);
   // red 16 of 31, green 32 of 63, blue 31 of 31
   Put16(file, file.size() - 4, (16u << 11) | (32u << 5) | 31u);
-  splash::Bitmap bitmap;
-  ASSERT_TRUE(splash::DecodeBmp(file.data(), file.size(), bitmap));
+  bmp::Bitmap bitmap;
+  ASSERT_TRUE(bmp::DecodeBmp(file.data(), file.size(), bitmap));
   EXPECT_EQ(bitmap.pixels[0], (132u << 16) | (130u << 8) | 255u);
 }
 
@@ -239,9 +239,9 @@ class BmpDamageTest : public testing::TestWithParam<Damage> {};
 TEST_P(BmpDamageTest, IsRefused) {
   std::vector<unsigned char> file = Encode(kPlain24);
   GetParam().apply(file);
-  splash::Bitmap bitmap;
+  bmp::Bitmap bitmap;
   bitmap.width = 7;
-  EXPECT_FALSE(splash::DecodeBmp(file.data(), file.size(), bitmap));
+  EXPECT_FALSE(bmp::DecodeBmp(file.data(), file.size(), bitmap));
   EXPECT_EQ(bitmap.width, 0);
   EXPECT_TRUE(bitmap.pixels.empty());
 }

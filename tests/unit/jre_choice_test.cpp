@@ -6,7 +6,7 @@
 #include "jre/jre_location.h"
 #include "jre/registered_jre.h"
 #include "launcher/java_launcher.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/internal.h"
 #include "settings/settings_file.h"
 #include "temp_folder.h"
 
@@ -79,8 +79,8 @@ class RegisteredRuntimes : public ::testing::Test {
 
   std::string Choose(const char* min, const char* max, const char* preferred) {
     CJavaLauncher launcher;
-    launcher.minVersion = ParseVersion(min, kMinimumFill);
-    launcher.maxVersion = ParseVersion(max, kMaximumFill);
+    launcher.minVersion = ParseMinimumVersion(min);
+    launcher.maxVersion = ParseMaximumVersion(max);
     SplitString(launcher.preferredVersions, preferred, ";");
     CString home;
     if (!launcher.FindRegisteredJre(home)) return "none";
@@ -116,13 +116,7 @@ TEST_F(RegisteredRuntimes, FiltersByRangeAndChoosesByPreference) {
       {"", "abc", "", "c-jdk-21/", "a digitless maximum sets no upper bound"},
   };
   for (const auto& c : cases) {
-    // "any" is a settings keyword; the bounds here are parsed as the settings reader would.
-    const bool anyMin = std::string(c.min) == "any";
-    const bool anyMax = std::string(c.max) == "any";
-    EXPECT_EQ(
-        Choose(anyMin ? "0.0.0.0" : c.min, anyMax ? "65535.65535.65535.65535" : c.max, c.preferred),
-        c.expected)
-        << c.why;
+    EXPECT_EQ(Choose(c.min, c.max, c.preferred), c.expected) << c.why;
   }
 }
 
@@ -181,9 +175,24 @@ TEST(FindJvmLibrary, TakesTheFirstThatExists) {
 }
 
 TEST(WithTrailingSeparator, AddsOnlyWhenMissing) {
-  EXPECT_STREQ(WithTrailingSeparator("/opt/jre").GetString(), "/opt/jre/");
-  EXPECT_STREQ(WithTrailingSeparator("/opt/jre/").GetString(), "/opt/jre/");
-  EXPECT_STREQ(WithTrailingSeparator("").GetString(), "/");
+  struct Case {
+    const char* path;
+    char separator;
+    const char* expected;
+  } cases[] = {
+      {"/opt/jre", '/', "/opt/jre/"},
+      {"/opt/jre/", '/', "/opt/jre/"},
+      {"", '/', "/"},
+      {"C:\\Java\\jre", '\\', "C:\\Java\\jre\\"},
+      {"C:\\Java\\jre\\", '\\', "C:\\Java\\jre\\"},
+      {"", '\\', "\\"},
+      // A slash is no separator on Windows' terms here, and a backslash none on POSIX terms.
+      {"C:/Java/jre/", '\\', "C:/Java/jre/\\"},
+      {"/opt/jre\\", '/', "/opt/jre\\/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(WithTrailingSeparator(c.path, c.separator).GetString(), c.expected) << c.path;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/internal.h"
 #include "settings/settings_file.h"
 #include "temp_folder.h"
 
@@ -15,22 +15,29 @@ TEST(DeriveSettingsPath, CutsAfterTheLastDot) {
   struct Case {
     const char* module;
     SettingsNameRule rule;
+    char separator;
     const char* expected;  // null: no settings path
   } cases[] = {
-      {"C:\\apps\\app.exe", SettingsNameRule::kLastDotOfPath, "C:\\apps\\app.ini"},
-      {"C:\\apps\\app.bin.exe", SettingsNameRule::kLastDotOfPath, "C:\\apps\\app.bin.ini"},
-      {"C:\\apps\\app.", SettingsNameRule::kLastDotOfPath, "C:\\apps\\app.ini"},
-      {"C:\\tools.old\\app", SettingsNameRule::kLastDotOfPath, "C:\\tools.ini"},
-      {"C:\\tools\\app", SettingsNameRule::kLastDotOfPath, nullptr},
-      {"/opt/app/app", SettingsNameRule::kLastDotOfFileName, "/opt/app/app.ini"},
-      {"/opt/tools.old/app", SettingsNameRule::kLastDotOfFileName, "/opt/tools.old/app.ini"},
-      {"/opt/app/app.bin", SettingsNameRule::kLastDotOfFileName, "/opt/app/app.ini"},
-      {"/opt/app/app.", SettingsNameRule::kLastDotOfFileName, "/opt/app/app.ini"},
-      {"/opt/app/.hidden", SettingsNameRule::kLastDotOfFileName, "/opt/app/.ini"},
+      // Windows: the last "." of the whole path, even inside a folder's name.
+      {"C:\\apps\\app.exe", SettingsNameRule::kLastDotOfPath, '\\', "C:\\apps\\app.ini"},
+      {"C:\\apps\\app.bin.exe", SettingsNameRule::kLastDotOfPath, '\\', "C:\\apps\\app.bin.ini"},
+      {"C:\\apps\\app.", SettingsNameRule::kLastDotOfPath, '\\', "C:\\apps\\app.ini"},
+      {"C:\\tools.old\\app", SettingsNameRule::kLastDotOfPath, '\\', "C:\\tools.ini"},
+      {"C:\\tools\\app", SettingsNameRule::kLastDotOfPath, '\\', nullptr},
+      {"C:\\apps\\MyApp.com", SettingsNameRule::kLastDotOfPath, '\\', "C:\\apps\\MyApp.ini"},
+      // POSIX: the file name's own last ".", else ".ini" appended.
+      {"/opt/app/app", SettingsNameRule::kLastDotOfFileName, '/', "/opt/app/app.ini"},
+      {"/opt/tools.old/app", SettingsNameRule::kLastDotOfFileName, '/', "/opt/tools.old/app.ini"},
+      {"/opt/app/app.bin", SettingsNameRule::kLastDotOfFileName, '/', "/opt/app/app.ini"},
+      {"/opt/app/app.", SettingsNameRule::kLastDotOfFileName, '/', "/opt/app/app.ini"},
+      {"/opt/app/.hidden", SettingsNameRule::kLastDotOfFileName, '/', "/opt/app/.ini"},
+      // The file-name rule with the Windows separator: a "/" is then no separator.
+      {"C:\\tools.old\\app", SettingsNameRule::kLastDotOfFileName, '\\', "C:\\tools.old\\app.ini"},
+      {"C:\\a/b.c\\app", SettingsNameRule::kLastDotOfFileName, '\\', "C:\\a/b.c\\app.ini"},
   };
   for (const auto& c : cases) {
     CString path;
-    const bool ok = DeriveSettingsPath(c.module, c.rule, path);
+    const bool ok = DeriveSettingsPath(c.module, c.rule, c.separator, path);
     EXPECT_EQ(ok, c.expected != nullptr) << c.module;
     if (ok && c.expected) {
       EXPECT_STREQ(path.GetString(), c.expected) << c.module;

@@ -73,20 +73,25 @@ int RegisteredRuntimeList::SourceCount() {
   return static_cast<int>(sizeof kRuntimeKeys / sizeof kRuntimeKeys[0]);
 }
 
-RegisteredRuntimeList::RegisteredRuntimeList(int source) : source_(source) {
-  HKEY key = nullptr;
-  OpenRegistryKey(HKEY_LOCAL_MACHINE, kRuntimeKeys[source], key);
-  handle_ = key;
-  names_ = EnumRegistrySubkeys(key);
+// The list key stays open for the object's life; each version key is opened when asked for.
+struct RegisteredRuntimeList::State {
+  int source;
+  HKEY key;
+};
+
+RegisteredRuntimeList::RegisteredRuntimeList(int source) : state_(new State{source, nullptr}) {
+  OpenRegistryKey(HKEY_LOCAL_MACHINE, kRuntimeKeys[source], state_->key);
+  names_ = EnumRegistrySubkeys(state_->key);
 }
 
 RegisteredRuntimeList::~RegisteredRuntimeList() {
-  if (handle_) RegCloseKey(static_cast<HKEY>(handle_));
+  if (state_->key) RegCloseKey(state_->key);
+  delete state_;
 }
 
 bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
   // Each version key is opened from the root again, not relative to the open list key.
-  CString path(kRuntimeKeys[source_]);
+  CString path(kRuntimeKeys[state_->source]);
   path += '\\';
   path += names_[index];
   HKEY key = nullptr;

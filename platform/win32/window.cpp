@@ -4,9 +4,49 @@
 // window module.
 #include <windows.h>
 
+#include <new>
+
+#include "base/bmp_reader.h"
 #include "platform/win32/window_module.h"
 #include "platform/window.h"
-#include "splash/bmp_reader.h"
+
+CWindowModule g_windowModule;
+
+HRESULT CWindowModule::Init(HINSTANCE instance) {
+  if (state_) return S_OK;
+  State* state = new (std::nothrow) State;
+  if (!state) return E_OUTOFMEMORY;
+  state->instance = instance;
+  state->creating = nullptr;
+  InitializeCriticalSection(&state->lock);
+  state_ = state;
+  return S_OK;
+}
+
+void CWindowModule::Term() {
+  if (!state_) return;
+  DeleteCriticalSection(&state_->lock);
+  delete state_;
+  state_ = nullptr;
+}
+
+HINSTANCE CWindowModule::GetModuleInstance() const { return state_ ? state_->instance : nullptr; }
+
+void CWindowModule::SetCreatingObject(void* object) {
+  if (!state_) return;
+  EnterCriticalSection(&state_->lock);
+  state_->creating = object;
+  LeaveCriticalSection(&state_->lock);
+}
+
+void* CWindowModule::TakeCreatingObject() {
+  if (!state_) return nullptr;
+  EnterCriticalSection(&state_->lock);
+  void* object = state_->creating;
+  state_->creating = nullptr;
+  LeaveCriticalSection(&state_->lock);
+  return object;
+}
 
 namespace platform {
 
@@ -47,12 +87,12 @@ BitmapHandle LoadBitmapFile(const char* path) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER fileSize;
-  unsigned char head[splash::kBmpHeadSize];
+  unsigned char head[bmp::kBmpHeadSize];
   DWORD headSize = 0;
   const bool read =
       GetFileSizeEx(file, &fileSize) && ReadFile(file, head, sizeof head, &headSize, nullptr);
   CloseHandle(file);
-  if (!read || !splash::BmpFitsFile(head, headSize, static_cast<uint64_t>(fileSize.QuadPart))) {
+  if (!read || !bmp::BmpFitsFile(head, headSize, static_cast<uint64_t>(fileSize.QuadPart))) {
     return nullptr;
   }
   return LoadImageA(g_windowModule.GetModuleInstance(), path, IMAGE_BITMAP, 0, 0,

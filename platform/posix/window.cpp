@@ -13,7 +13,7 @@
 #include "platform/posix/window_events.h"
 #include "platform/posix/x11.h"
 #include "platform/window.h"
-#include "splash/bmp_reader.h"
+#include "base/bmp_reader.h"
 
 namespace platform {
 
@@ -71,7 +71,7 @@ using posix::X11Functions;
 constexpr long kShowWaitMs = 2000;
 
 struct DecodedBitmap {
-  splash::Bitmap pixels;
+  bmp::Bitmap pixels;
   XImage* image = nullptr;  // made on first paint, in the display's pixel format
 };
 
@@ -177,7 +177,7 @@ unsigned long Scale(uint32_t channel, unsigned long mask) {
   return ((channel * maximum + 127) / 255) << shift;
 }
 
-XImage* MakeImage(Connection& state, const splash::Bitmap& bitmap) {
+XImage* MakeImage(Connection& state, const bmp::Bitmap& bitmap) {
   Display* display = state.display;
   const int screen = state.x->defaultScreen(display);
   Visual* visual = state.x->defaultVisual(display, screen);
@@ -222,7 +222,7 @@ BitmapHandle LoadBitmapFile(const char* path) {
   std::fclose(file);
   if (failed) return nullptr;
   auto* bitmap = new DecodedBitmap();
-  if (!splash::DecodeBmp(bytes.data(), bytes.size(), bitmap->pixels)) {
+  if (!bmp::DecodeBmp(bytes.data(), bytes.size(), bitmap->pixels)) {
     delete bitmap;
     return nullptr;
   }

@@ -1,16 +1,9 @@
-// Paths, the settings file reader and the existence test.
+// The executable's own path and the existence test on Windows.
 #include <windows.h>
 
 #include "platform/platform.h"
 
 namespace platform {
-
-const char kPathSeparator = '\\';
-const SettingsNameRule kSettingsNameRule = SettingsNameRule::kLastDotOfPath;
-const char* const kJavaMarkerNames[] = {"bin\\java.dll", nullptr};
-const char* const kJvmLibraryNames[] = {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll",
-                                        "bin\\classic\\jvm.dll", "bin\\hotspot\\jvm.dll", nullptr};
-const char kPrivateJreFolder[] = "jre\\";
 
 bool GetExecutablePath(CString& path, long& error) {
   // A result that fills the buffer may be cut (and, on older systems, unterminated): read again
@@ -33,11 +26,6 @@ bool GetExecutablePath(CString& path, long& error) {
       return false;
     }
   }
-}
-
-unsigned long ReadProfileString(const char* file, const char* section, const char* key,
-                                char* buffer, unsigned long size) {
-  return GetPrivateProfileStringA(section, key, "", buffer, size, file);
 }
 
 bool FileExists(const char* path) {

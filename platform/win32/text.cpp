@@ -1,9 +1,9 @@
-// Text handling in the ANSI code page, and the command line as the system keeps it.
+// Stepping through text and comparing it on Windows, in the ANSI code page.
+#include "base/text.h"
+
 #include <windows.h>
 
-#include "platform/platform.h"
-
-namespace platform {
+namespace text {
 
 // CharNextA stays put on a zero byte; inside counted text that byte is one character like any
 // other, so that a scan up to the text's end always moves on.
@@ -20,9 +20,4 @@ bool IsSpaceByte(const char* p) {
 
 bool TextEquals(const char* a, const char* b) { return lstrcmpA(a, b) == 0; }
 
-bool ReadCommandLine(CString& wholeLine, CStringArray& /*arguments*/) {
-  wholeLine = GetCommandLineA();
-  return true;
-}
-
-}  // namespace platform
+}  // namespace text

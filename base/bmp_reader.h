@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace splash {
+namespace bmp {
 
 struct Bitmap {
   int width = 0;
@@ -34,4 +34,4 @@ constexpr size_t kBmpHeadSize = 14 + 124 + 12;
 // past the end of a cut file instead of refusing it, so it is asked before they are.
 bool BmpFitsFile(const unsigned char* head, size_t headSize, uint64_t fileSize);
 
-}  // namespace splash
+}  // namespace bmp

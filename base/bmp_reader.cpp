@@ -1,6 +1,6 @@
-#include "splash/bmp_reader.h"
+#include "base/bmp_reader.h"
 
-namespace splash {
+namespace bmp {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool DecodeBmp(const unsigned char* data, size_t size, Bitmap& out) {
   return true;
 }
 
-}  // namespace splash
+}  // namespace bmp
