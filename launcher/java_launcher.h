@@ -39,6 +39,9 @@ class CJavaLauncher {
   bool GetModulePath(CString& path) const;
   bool GetSettingsFilePath(CString& path) const;
   bool ReadSettings();
+  // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
+  // when the value uses it. False (reported) when the folder cannot be had.
+  bool ExpandAppDirIn(CString& value) const;
   CString DescribeRequiredVersion() const;
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).

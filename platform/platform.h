@@ -15,6 +15,8 @@ using LibraryHandle = void*;
 
 // The directory separator of paths and JRE homes.
 extern const char kPathSeparator;
+// The separator between the entries of a class path.
+extern const char kPathListSeparator;
 
 // How the settings file's path is derived from the executable's path.
 enum class SettingsNameRule {
@@ -62,6 +64,10 @@ unsigned long ReadProfileString(const char* file, const char* section, const cha
 
 // Whether a directory entry of exactly this path exists (a folder counts as well as a file).
 bool FileExists(const char* path);
+
+// The names of a folder's entries, "." and ".." left out, in the file system's order; `folder` is
+// a path ending in a separator, or empty for the current folder. False when it cannot be read.
+bool ListFolderFiles(const char* folder, CStringArray& names);
 
 // ---- Libraries --------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "launcher/arguments.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "settings/settings_extensions.h"
 #include "base/text.h"
 
 const char kClassPathSection[] = "Class Path";
@@ -89,28 +90,47 @@ CString ReadIniString(const CString& file, const CString& section, const CString
   }
 }
 
+bool CJavaLauncher::ExpandAppDirIn(CString& value) const {
+  if (!UsesAppDir(value)) return true;
+  CString directory;
+  if (!GetModuleDirectory(directory)) return false;
+  // The folder without its trailing separator, so that "$APPDIR\lib" reads naturally.
+  if (!directory.IsEmpty()) directory = directory.Left(directory.GetLength() - 1);
+  value = ExpandAppDir(value, directory);
+  return true;
+}
+
 bool CJavaLauncher::ReadSettings() {
   CString file;
   if (!GetSettingsFilePath(file)) return false;
 
-  const CString classPath = ReadIniString(file, kClassPathSection, kClassPathKey);
+  CString classPath = ReadIniString(file, kClassPathSection, kClassPathKey);
   if (classPath.IsEmpty()) {
     ReportError(messageOwner, "Java Class Path was not specified in INI file.");
     return false;
   }
+  if (!ExpandAppDirIn(classPath)) return false;
+  classPath = ExpandClassPathWildcards(classPath, platform::kPathListSeparator,
+                                       platform::kPathSeparator, platform::ListFolderFiles);
   vmOptions.Add(CString("-Djava.class.path=") + classPath);
-  TokenizeArguments(ReadIniString(file, kJreSection, kVmParametersKey), vmOptions);
+  CString parameters = ReadIniString(file, kJreSection, kVmParametersKey);
+  if (!ExpandAppDirIn(parameters)) return false;
+  TokenizeArguments(parameters, vmOptions);
+  // The class path option before them is never one of the rewritten names.
+  RewriteModuleOptions(vmOptions);
 
   mainClass = ReadIniString(file, kJreSection, kMainClassKey);
   if (mainClass.IsEmpty()) {
     ReportError(messageOwner, "Main class was not specified in INI file.");
     return false;
   }
+  // As the java command gives it: the class as the user wrote it, before it takes the slash form.
+  if (!SetsSunJavaCommand(vmOptions)) vmOptions.Add(SunJavaCommandOption(mainClass, arguments));
   mainClass.Replace('.', '/');
 
   minVersion = ParseMinimumVersion(ReadIniString(file, kJreSection, kMinimumVersionKey));
   maxVersion = ParseMaximumVersion(ReadIniString(file, kJreSection, kMaximumVersionKey));
   SplitString(preferredVersions, ReadIniString(file, kJreSection, kPreferredVersionsKey), ";");
   jrePath = ReadIniString(file, kJreSection, kJrePathKey);
-  return true;
+  return ExpandAppDirIn(jrePath);
 }

@@ -74,9 +74,10 @@ SplashPosition CenterSplash(int screenWidth, int screenHeight, int width, int he
 bool CJavaLauncher::ShowSplash() {
   CString file;
   if (!GetSettingsFilePath(file)) return false;
-  const CString bitmapPath = ReadIniString(file, kDisplaySection, kSplashScreenKey);
+  CString bitmapPath = ReadIniString(file, kDisplaySection, kSplashScreenKey);
   const CString shadowValue = ReadIniString(file, kDisplaySection, kSplashShadowKey);
   if (bitmapPath.IsEmpty()) return true;
+  if (!ExpandAppDirIn(bitmapPath)) return false;
   splash = new CSplashScreenWindow();
   const bool shadow = text::TextEquals(shadowValue.GetString(), "true");
   messageOwner = splash->Create(bitmapPath, shadow);

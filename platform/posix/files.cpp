@@ -1,8 +1,10 @@
-// The executable's own path and the existence test on POSIX systems.
+// The executable's own path, the existence test and folder listing on POSIX systems.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -29,6 +31,18 @@ bool GetExecutablePath(CString& path, long& error) {
 bool FileExists(const char* path) {
   struct stat info;
   return stat(path, &info) == 0;
+}
+
+bool ListFolderFiles(const char* folder, CStringArray& names) {
+  DIR* directory = opendir(*folder ? folder : ".");
+  if (!directory) return false;
+  while (const dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    names.Add(name);
+  }
+  closedir(directory);
+  return true;
 }
 
 }  // namespace platform

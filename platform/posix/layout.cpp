@@ -14,6 +14,7 @@ namespace platform {
 #endif
 
 const char kPathSeparator = '/';
+const char kPathListSeparator = ':';
 const SettingsNameRule kSettingsNameRule = SettingsNameRule::kLastDotOfFileName;
 
 // Java 9 and later keep their libraries in lib/; Java 8 in lib/<arch>/.

@@ -1,5 +1,7 @@
-// The executable's own path and the existence test on Windows.
+// The executable's own path, the existence test and folder listing on Windows.
 #include <windows.h>
+
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -32,6 +34,19 @@ bool FileExists(const char* path) {
   WIN32_FIND_DATAA data;
   HANDLE found = FindFirstFileA(path, &data);
   if (found == INVALID_HANDLE_VALUE) return false;
+  FindClose(found);
+  return true;
+}
+
+bool ListFolderFiles(const char* folder, CStringArray& names) {
+  WIN32_FIND_DATAA data;
+  HANDLE found = FindFirstFileA((CString(folder) + "*").GetString(), &data);
+  // An empty folder still lists "." and ".."; none at all means it cannot be read.
+  if (found == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+    names.Add(data.cFileName);
+  } while (FindNextFileA(found, &data));
   FindClose(found);
   return true;
 }

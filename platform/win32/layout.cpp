@@ -4,6 +4,7 @@
 namespace platform {
 
 const char kPathSeparator = '\\';
+const char kPathListSeparator = ';';
 const SettingsNameRule kSettingsNameRule = SettingsNameRule::kLastDotOfPath;
 const char* const kJavaMarkerNames[] = {"bin\\java.dll", nullptr};
 const char* const kJvmLibraryNames[] = {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll",
