@@ -61,7 +61,8 @@ TEST(FixtureVm, ReceivesOptionsInOrderWithClassPathFirst) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(launch.Recorded("option "),
             (std::vector<std::string>{"option -Djava.class.path=lib/app.jar", "option -Xmx256m",
-                                      "option -Dx=a b", "option -Dy=1"}));
+                                      "option -Dx=a b", "option -Dy=1",
+                                      "option -Dsun.java.command=demo.Main"}));
   EXPECT_EQ(launch.Recorded("version "), std::vector<std::string>{"version 0x10002"});
   EXPECT_EQ(launch.Recorded("ignoreunrecognized "),
             std::vector<std::string>{"ignoreunrecognized 0"});

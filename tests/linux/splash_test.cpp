@@ -346,6 +346,19 @@ TEST_F(SplashTest, ShowsTheBitmapCentredUntilMainReturns) {
   EXPECT_EQ(launch.Out(), "main done\nworker done\n");
 }
 
+// "$APPDIR" names the launcher's folder, whatever the current folder (the test's own here).
+TEST_F(SplashTest, AppDirInTheBitmapPathIsTheLaunchersFolder) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  ASSERT_NE(fs::current_path(), launch.Folder());
+  launch.Start(Settings("fixture.app.SplashGate", "$APPDIR/splash.bmp"), server_.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+  EXPECT_EQ(screen_.Splashes().size(), 1u);
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+}
+
 enum class BitmapFile { kNone, kGood, kMissing, kCut };
 
 // The DISPLAY of a case: none, the test's own server, or one where no server listens.
