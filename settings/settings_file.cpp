@@ -113,9 +113,15 @@ bool CJavaLauncher::ReadSettings() {
   classPath = ExpandClassPathWildcards(classPath, platform::kPathListSeparator,
                                        platform::kPathSeparator, platform::ListFolderFiles);
   vmOptions.Add(CString("-Djava.class.path=") + classPath);
-  CString parameters = ReadIniString(file, kJreSection, kVmParametersKey);
-  if (!ExpandAppDirIn(parameters)) return false;
+  const CString parameters = ReadIniString(file, kJreSection, kVmParametersKey);
+  const int firstParameter = vmOptions.GetSize();
   TokenizeArguments(parameters, vmOptions);
+  // Word by word once split, so that a folder with blanks in its name stays inside its option.
+  if (UsesAppDir(parameters)) {
+    for (int i = firstParameter; i < vmOptions.GetSize(); ++i) {
+      if (!ExpandAppDirIn(vmOptions[i])) return false;
+    }
+  }
   // The class path option before them is never one of the rewritten names.
   RewriteModuleOptions(vmOptions);
 

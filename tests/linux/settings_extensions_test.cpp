@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,17 @@ class CurrentFolder {
   fs::path saved_;
 };
 
-// A self-contained install: the probe's jar in lib/, the runtime reached through runtime/.
-void LayOutInstall(const InstallFolder& app, const InstalledJdk& jdk) {
-  fs::create_directories(app.folder() / "lib");
-  fs::copy_file(ProbeJar(), app.folder() / "lib/probe.jar");
-  fs::create_directory_symlink(jdk.home, app.folder() / "runtime");
+// A self-contained install in a folder with a blank in its name: the probe's jar in lib/, the
+// runtime reached through runtime/. Gives the install folder.
+std::string LayOutInstall(const InstallFolder& app, const InstalledJdk& jdk) {
+  const fs::path folder = fs::path(app.exe()).parent_path();
+  fs::create_directories(folder / "lib");
+  fs::copy_file(ProbeJar(), folder / "lib/probe.jar");
+  fs::create_directory_symlink(jdk.home, folder / "runtime");
+  return folder.string();
 }
+
+const char kInstalledName[] = "Program Files/App/app";
 
 std::string SettingsText(const std::string& classPath, const std::string& jreLines,
                          const std::string& mainClass = "fixture.app.Probe") {
@@ -63,9 +69,8 @@ std::string SettingsText(const std::string& classPath, const std::string& jreLin
 }
 
 TEST(AppDir, InstallRunsFromAnyCurrentFolder) {
-  InstallFolder app;
-  LayOutInstall(app, OldestJdk());
-  const std::string folder = app.folder().path();
+  InstallFolder app(kInstalledName);
+  const std::string folder = LayOutInstall(app, OldestJdk());
   TempFolder elsewhere;
   struct Case {
     const char* name;
@@ -107,17 +112,18 @@ TEST(AppDir, InstallRunsFromAnyCurrentFolder) {
 }
 
 TEST(ClassPathWildcards, ExpandInNameOrderOnTheRealVm) {
-  InstallFolder app;
-  LayOutInstall(app, OldestJdk());
-  const std::string lib = app.folder() / "lib";
+  InstallFolder app(kInstalledName);
+  const std::string folder = LayOutInstall(app, OldestJdk());
+  const std::string lib = folder + "/lib";
   // The probe is in every jar; only the expansion puts one on the class path.
   fs::rename(lib + "/probe.jar", lib + "/probe.JAR");
   for (const char* copy : {"z.jar", "B.jar", "a.jar"})
     fs::copy_file(lib + "/probe.JAR", lib + "/" + copy);
-  app.folder().Write("lib/notes.txt", "");
-  app.folder().Write("lib/old.jar.bak", "");
-  app.folder().Write("lib/classes/fixture/app/Probe.class", "");
-  fs::create_directories(app.folder() / "empty");
+  for (const char* other : {"notes.txt", "old.jar.bak", "classes/fixture/app/Probe.class"}) {
+    fs::create_directories(fs::path(lib + "/" + other).parent_path());
+    std::ofstream(lib + "/" + other).close();
+  }
+  fs::create_directories(folder + "/empty");
   const std::string expanded =
       lib + "/B.jar:" + lib + "/a.jar:" + lib + "/probe.JAR:" + lib + "/z.jar";
   struct Case {
@@ -147,10 +153,10 @@ TEST(ClassPathWildcards, ExpandInNameOrderOnTheRealVm) {
 
 TEST(ModuleOptions, TwoWordFormsAreAcceptedAndInEffect) {
   for (const InstalledJdk& jdk : InstalledJdks()) {
-    InstallFolder app;
-    LayOutInstall(app, jdk);
-    fs::create_directories(app.folder() / "mods");
-    fs::create_directories(app.folder() / "upgrade");
+    InstallFolder app(kInstalledName);
+    const std::string folder = LayOutInstall(app, jdk);
+    fs::create_directories(folder + "/mods");
+    fs::create_directories(folder + "/upgrade");
     app.WriteSettings(SettingsText(
         "$APPDIR/lib/probe.jar",
         "JRE Path=$APPDIR/runtime\nVirtual Machine Parameters=-Dprobe.modules=1 "
@@ -164,7 +170,7 @@ TEST(ModuleOptions, TwoWordFormsAreAcceptedAndInEffect) {
     EXPECT_TRUE(result.OutHas("java.lang.opened=true")) << jdk.version << result.out;
     EXPECT_TRUE(result.OutHas("module.httpserver=true")) << jdk.version << result.out;
     EXPECT_TRUE(result.OutHas("module.desktop=false")) << jdk.version << result.out;
-    EXPECT_TRUE(result.OutHas("module.path=" + app.folder().path() + "/mods")) << jdk.version;
+    EXPECT_TRUE(result.OutHas("module.path=" + folder + "/mods")) << jdk.version;
     EXPECT_TRUE(result.OutHas("option=--add-opens=java.base/java.lang=ALL-UNNAMED"));
 
     // Without the options the same probe sees the defaults, so the lines above show an effect.

@@ -635,8 +635,8 @@ def _(c, length):
     record = record_of(home)
     c.expect_clean_run(done, record)
     if record:
-        c.equal(options_of(record), ["-Djava.class.path=" + class_path, params],
-                "VM options")
+        c.equal(options_of(record), ["-Djava.class.path=" + class_path, params,
+                                     "-Dsun.java.command=com.example.App"], "VM options")
 
 
 @case("VM options: class path first, then the parameters in order")
@@ -648,7 +648,8 @@ def _(c):
     c.expect_clean_run(done, record)
     if record:
         c.equal(options_of(record), ["-Djava.class.path=lib\\a.jar;lib\\b.jar", "-Xmx256m",
-                                     "-Dname=value", "-Dq=a b"], "VM options")
+                                     "-Dname=value", "-Dq=a b",
+                                     "-Dsun.java.command=com.example.App"], "VM options")
         c.check("version 0x10002" in record, "not JNI_VERSION_1_2")
         c.check("ignoreunrecognized 0" in record, "unrecognised options ignored")
         c.check("findclass com/example/App" in record, "main class not in slash form")
