@@ -8,6 +8,7 @@ The cases use the Wine test bed of wine_tests.py.
 Usage: settings_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
 import os
+import subprocess
 import sys
 from pathlib import Path
 
@@ -96,6 +97,26 @@ def _(c, class_path, expected):
     if record:
         c.equal(bed.options_of(record)[:1],
                 ["-Djava.class.path=" + expected.format(own=bed.winpath(folder))], "class path")
+
+
+@bed.case(PREFIX + "class path wildcard: code page 932, a name ending in a byte like a backslash")
+def _(c):
+    # 表 is 95 5C: "表*" ends in bytes that look like "\\*" but is no wildcard, while "表\\*" is.
+    if not c.check(subprocess.run("locale -a | grep -qix ja_JP.utf8", shell=True).returncode == 0,
+                   "locale ja_JP.UTF-8 missing (scripts/install-deps.sh makes it)"):
+        return
+    folder, runtime = app_folder(c)
+    touch(folder / "\u8868", "x.jar")
+    touch(folder, "\u8868.jar")
+    exe = c.app(None, folder=folder)
+    bed.write_ini(folder / "app.ini", bed.settings(
+        class_path="\u8868*;\u8868\\*".encode("cp932"), jre_path="$APPDIR\\runtime"))
+    done = bed.launch(c.arch, exe, b"app.exe", cwd=bed.winpath(folder), lang="ja_JP.UTF-8")
+    record = bed.record_of(runtime)
+    c.expect_clean_run(done, record)
+    if record:
+        expected = "-Djava.class.path=\u8868*;\u8868\\x.jar".encode("cp932").decode("latin-1")
+        c.equal(bed.options_of(record)[:1], [expected], "class path")
 
 
 MODULE_OPTIONS = [
