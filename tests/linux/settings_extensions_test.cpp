@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_fixture.h"
+#include "support/launch_fixture.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -97,7 +98,9 @@ TEST(AppDir, InstallRunsFromAnyCurrentFolder) {
     const LaunchResult result = app.Run({});
     if (!c.runs) {
       EXPECT_EQ(result.exitCode, 255) << c.name;
-      EXPECT_NE(result.err.find("Could not find the main class"), std::string::npos)
+      EXPECT_NE(
+          result.err.find(messages::Format(messages::kMainClassNotFound, "fixture/app/Probe")),
+          std::string::npos)
           << c.name << result.err;
       continue;
     }
@@ -148,7 +151,9 @@ TEST(ClassPathWildcards, ExpandInNameOrderOnTheRealVm) {
   app.WriteSettings(SettingsText("$APPDIR/empty/*", "JRE Path=$APPDIR/runtime\n"));
   const LaunchResult result = app.Run({});
   EXPECT_EQ(result.exitCode, 255);
-  EXPECT_NE(result.err.find("Could not find the main class"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(messages::Format(messages::kMainClassNotFound, "fixture/app/Probe")),
+            std::string::npos)
+      << result.err;
 }
 
 TEST(ModuleOptions, TwoWordFormsAreAcceptedAndInEffect) {

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "settings/settings_extensions.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -13,6 +13,7 @@ import sys
 from pathlib import Path
 
 import wine_tests as bed
+import messages as msg  # noqa: E402  (on the path once wine_tests is imported)
 
 PREFIX = "settings: "
 
@@ -61,12 +62,12 @@ def _(c):
     sections = bed.settings(main_class=None, splash="$APPDIR\\splash.bmp")
     bed.write_ini(folder / "app.ini", sections)
     done = bed.launch(c.arch, exe, b"app.exe", cwd=bed.winpath(elsewhere))
-    c.expect_failure(done, bed.MSG_NO_MAIN_CLASS, owner="SplashScreenWindow")
+    c.expect_failure(done, msg.NO_MAIN_CLASS, owner="SplashScreenWindow")
 
     # Relative paths keep following the current folder.
     bed.write_ini(folder / "app.ini", bed.settings(jre_path="runtime"))
     done = bed.launch(c.arch, exe, b"app.exe", cwd=bed.winpath(elsewhere))
-    c.expect_failure(done, bed.MSG_EXPLICIT_JRE)
+    c.expect_failure(done, msg.EXPLICIT_JRE)
 
 
 WILDCARDS = [
@@ -145,7 +146,7 @@ def _(c, params, expected, refused):
     done = bed.launch(c.arch, exe)
     record = bed.record_of(runtime)
     if refused:
-        c.expect_failure(done, bed.MSG_CREATE)
+        c.expect_failure(done, msg.CREATE)
     else:
         c.expect_clean_run(done, record)
     if record:
