@@ -1,3 +1,4 @@
+// The rules of $APPDIR, class path wildcards, the joined module options and sun.java.command.
 #include "settings/settings_extensions.h"
 
 #include <algorithm>
