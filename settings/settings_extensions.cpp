@@ -82,7 +82,11 @@ void AppendJars(const CString& entry, char listSeparator, ListFolderFunction lis
 
 }  // namespace
 
-bool UsesAppDir(const CString& value) { return value.Find(kAppDirToken) >= 0; }
+bool UsesAppDir(const CString& value) {
+  // A byte search is exact here: "$" is never the second byte of a double-byte character, and
+  // every later byte of a match then starts a character of its own.
+  return std::strstr(value.GetString(), kAppDirToken) != nullptr;
+}
 
 CString ExpandAppDir(const CString& value, const CString& appDir) {
   const CString token(kAppDirToken);
@@ -119,6 +123,9 @@ CString ExpandClassPathWildcards(const CString& classPath, char listSeparator, c
 
 void RewriteModuleOptions(CStringArray& options) {
   for (int i = 0; i + 1 < options.GetSize(); ++i) {
+    // Every name is "-p" or starts with "--": the usual "-X..." and "-D..." options stop here.
+    const char* text = options[i].GetString();
+    if (text[0] != '-' || (text[1] != '-' && text[1] != 'p')) continue;
     for (const ModuleOption& option : kModuleOptions) {
       if (std::strcmp(options[i].GetString(), option.written) != 0) continue;
       options[i] = CString(option.joined) + options[i + 1];
