@@ -722,6 +722,16 @@ def _(c, params, variant, text):
         c.check("destroy" not in record, "a VM that was never created was destroyed")
 
 
+@case("VM: JNI_GetDefaultJavaVMInitArgs must exist but is never called")
+def _(c):
+    # The fixture ends the process with 134 when it is called, and records the call.
+    home = c.private_app()
+    done = launch(c.arch, home / "app.exe")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    c.check(record and "unexpected getdefaultargs" not in record, "the launcher called it")
+
+
 # (name, VM parameters, exit code, record lines that must be there)
 VM_OUTCOMES = [
     ("main returns", "", 0, ["main 0", "detach", "destroy"]),
