@@ -202,7 +202,7 @@ def _(c, where, owner):
     (base / "pics").mkdir()
     pattern_bmp(base / "pics" / "splash.bmp")
     done = bed.launch(c.arch, exe, cwd=bed.winpath(cwd))
-    c.expect_failure(done, bed.MSG_NO_MAIN_CLASS, owner=owner)
+    c.expect_failure(done, bed.msg.NO_MAIN_CLASS, owner=owner)
 
 
 # ---- Every failure's box is owned by the splash window ------------------------------------------
@@ -210,16 +210,16 @@ def _(c, where, owner):
 # (name, what is wrong, expected text given the exe's folder)
 FAILURES = [
     ("no runtime anywhere: the download message", "nothing",
-     lambda folder: bed.MSG_DOWNLOAD % "latest version"),
-    ("JRE Path without a JVM library", "explicit", lambda folder: bed.MSG_EXPLICIT_JRE),
+     lambda folder: bed.msg.DOWNLOAD % "latest version"),
+    ("JRE Path without a JVM library", "explicit", lambda folder: bed.msg.EXPLICIT_JRE),
     ("private runtime without a JVM library", "nojvm",
-     lambda folder: bed.MSG_NO_JVM % (bed.winpath(folder) + "\\jre\\")),
+     lambda folder: bed.msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")),
     ("a JVM library that does not load", "load",
-     lambda folder: bed.MSG_LOAD % (bed.winpath(folder) + "\\jre\\bin\\client\\jvm.dll", 193)),
-    ("a JVM library without JNI_CreateJavaVM", "entry", lambda folder: bed.MSG_NO_EXPORT),
-    ("the VM is not created", "create", lambda folder: bed.MSG_CREATE),
+     lambda folder: bed.msg.LOAD % (bed.winpath(folder) + "\\jre\\bin\\client\\jvm.dll", 193)),
+    ("a JVM library without JNI_CreateJavaVM", "entry", lambda folder: bed.msg.NO_EXPORT % 127),
+    ("the VM is not created", "create", lambda folder: bed.msg.CREATE),
     ("the main class is not found", "mainclass",
-     lambda folder: bed.MSG_MAIN_CLASS % "com/example/App"),
+     lambda folder: bed.msg.MAIN_CLASS % "com/example/App"),
 ]
 
 
