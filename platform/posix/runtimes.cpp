@@ -105,6 +105,7 @@ std::string posix::ReadReleaseVersion(const std::string& text) {
 // The listing is read whole when the object is made: the homes come with it.
 struct RegisteredRuntimeList::State {
   CStringArray homes;
+  CStringArray places;  // the JVM folder each was listed in
 };
 
 int RegisteredRuntimeList::SourceCount() { return 1; }
@@ -176,6 +177,7 @@ RegisteredRuntimeList::RegisteredRuntimeList(int /*source*/) : state_(new State)
   for (const Installed& runtime : found) {
     names_.Add(CString(runtime.version.data(), static_cast<int>(runtime.version.size())));
     state_->homes.Add(CString(runtime.home.data(), static_cast<int>(runtime.home.size())));
+    state_->places.Add(roots[runtime.root].c_str());
   }
 }
 
@@ -186,5 +188,12 @@ bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
   home = state_->homes[index];
   return true;
 }
+
+CString RegisteredRuntimeList::DescribePlace(int index) const {
+  if (index < 0 || index >= state_->places.GetSize()) return CString();
+  return state_->places[index];
+}
+
+void SetRuntimeListingBits(int /*bits*/) {}
 
 }  // namespace platform
