@@ -51,6 +51,13 @@ endforeach()
 target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections
   $<$<CONFIG:Release,MinSizeRel>:-s>)
 
+# The diagnostic tool, a console program: the launcher's core stages with a watcher, and a reader
+# of binary headers.
+add_executable(jlaunch-check tools/check.cpp tools/check_win32.cpp check/binary_headers.cpp)
+target_link_libraries(jlaunch-check PRIVATE jlaunch_core)
+target_link_options(jlaunch-check PRIVATE -static -static-libgcc -static-libstdc++
+  $<$<CONFIG:Release,MinSizeRel>:-s>)
+
 option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)
 if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/fakejvm)

@@ -998,8 +998,9 @@ REGISTRY = [
 ]
 
 
-@table("registry", REGISTRY)
-def _(c, entries, keywords, expected):
+def registry_case(c, entries, keywords):
+    """Registers the rows' runtimes (fixture JREs where made) and puts an exe with the row's
+    settings beside its INI; gives the exe and each key's home."""
     keys, homes = [], {}
     for entry in entries:
         key, kind = (entry, "sz") if isinstance(entry, str) else entry
@@ -1023,7 +1024,12 @@ def _(c, entries, keywords, expected):
     set_registry(c.arch, keys)
     options = {"maximum": "any"}
     options.update(keywords)
-    exe = c.app(settings(**options))
+    return c.app(settings(**options)), homes
+
+
+@table("registry", REGISTRY)
+def _(c, entries, keywords, expected):
+    exe, homes = registry_case(c, entries, keywords)
     done = launch(c.arch, exe)
     chosen = [key for key, home in homes.items() if record_of(home)]
     if expected in homes:
