@@ -105,7 +105,6 @@ std::string posix::ReadReleaseVersion(const std::string& text) {
 // The listing is read whole when the object is made: the homes come with it.
 struct RegisteredRuntimeList::State {
   CStringArray homes;
-  CStringArray places;  // the JVM folder each was listed in
 };
 
 int RegisteredRuntimeList::SourceCount() { return 1; }
@@ -177,7 +176,6 @@ RegisteredRuntimeList::RegisteredRuntimeList(int /*source*/) : state_(new State)
   for (const Installed& runtime : found) {
     names_.Add(CString(runtime.version.data(), static_cast<int>(runtime.version.size())));
     state_->homes.Add(CString(runtime.home.data(), static_cast<int>(runtime.home.size())));
-    state_->places.Add(roots[runtime.root].c_str());
   }
 }
 
@@ -190,8 +188,10 @@ bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
 }
 
 CString RegisteredRuntimeList::DescribePlace(int index) const {
-  if (index < 0 || index >= state_->places.GetSize()) return CString();
-  return state_->places[index];
+  // Each home is its JVM folder and a name: the folder is derived, not kept for every launch.
+  if (index < 0 || index >= state_->homes.GetSize()) return CString();
+  const CString& home = state_->homes[index];
+  return home.Left(home.ReverseFind('/'));
 }
 
 void SetRuntimeListingBits(int /*bits*/) {}
