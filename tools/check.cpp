@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "check/binary_headers.h"
 #include "jre/jre_location.h"
+#include "jre/registered_jre.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
 #include "launcher/launch_observer.h"
@@ -43,6 +44,7 @@ struct PrivateFolder {
 struct Runtime {
   RuntimeVerdict verdict;
   bool chosen = false;
+  bool consulted = true;  // false: listed by the tool only, the launcher stopped before it
 };
 
 struct Setting {
@@ -64,7 +66,7 @@ class Watcher : public CLaunchObserver {
     privateFolders.push_back(probed);
   }
   void RuntimeListed(const RuntimeVerdict& verdict) override {
-    runtimes.push_back({verdict, false});
+    runtimes.push_back({verdict, false, consulting});
   }
   void RuntimeChosen(int source, int listed, int preference, int candidates) override {
     for (Runtime& runtime : runtimes) {
@@ -82,6 +84,7 @@ class Watcher : public CLaunchObserver {
   int chosenSource = -1;
   int chosenPreference = -1;
   int candidateCount = 0;
+  bool consulting = true;
 };
 
 void Capture(const CString& text, void* context) {
@@ -186,11 +189,6 @@ struct Report {
   bool ok = false;
 };
 
-std::string Folder(const std::string& path) {
-  const size_t separator = path.rfind(platform::kPathSeparator);
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 void Examine(Report& report) {
   CJavaLauncher launcher;
   launcher.SetModulePath(report.launcher.c_str());
@@ -243,6 +241,25 @@ void Examine(Report& report) {
     platform::SetRuntimeListingBits(report.launcherHeaders.bits);
     launcher.observer = &report.watcher;
     report.located = launcher.LocateJre();
+    // The sources the launcher did not get to (all of them when an explicit or private runtime
+    // was found), listed by the same function with their verdicts, for the whole picture.
+    int firstUnread = 0;
+    bool privateFound = false;
+    for (const PrivateFolder& folder : report.watcher.privateFolders) {
+      privateFound = privateFound || folder.isRuntime;
+    }
+    if (launcher.jrePath.IsEmpty() && !privateFound) {
+      firstUnread = report.watcher.chosenSource >= 0
+                        ? report.watcher.chosenSource + 1
+                        : platform::RegisteredRuntimeList::SourceCount();
+    }
+    report.watcher.consulting = false;
+    for (int source = firstUnread; source < platform::RegisteredRuntimeList::SourceCount();
+         ++source) {
+      const platform::RegisteredRuntimeList list(source);
+      CJreEntryArray ignored;
+      launcher.ListJreCandidates(list, source, ignored);
+    }
   }
   CaptureErrorReports(nullptr, nullptr);
 
@@ -269,7 +286,7 @@ void Examine(Report& report) {
   long error = 0;
   std::string reason;
   if (PredictLoadFailure(report.jvmLibrary, report.launcherHeaders, report.libraryHeaders,
-                         Folder(report.launcher), report.missingImports, error, reason)) {
+                         report.missingImports, error, reason)) {
     report.message = Str(FormatMessageText(kJvmLoadFailedFormat, report.jvmLibrary.c_str(),
                                            static_cast<int>(error)));
     if (!reason.empty()) report.message += reason + "\n";
@@ -405,6 +422,7 @@ std::string Json(const Report& report) {
            ", \"home\": " + QuoteOrNull(Str(verdict.home)) +
            ", \"inRange\": " + (verdict.inRange ? "true" : "false") +
            ", \"jvmLibrary\": " + QuoteOrNull(Str(verdict.jvmLibrary)) +
+           ", \"consulted\": " + (runtime.consulted ? "true" : "false") +
            ", \"chosen\": " + (runtime.chosen ? "true" : "false") + "}";
   }
   out += report.watcher.runtimes.empty() ? "],\n" : "\n  ],\n";
@@ -449,6 +467,10 @@ std::string Text(const Report& report) {
   if (report.splashSuppressed) out += "  the splash is suppressed by the command line\n";
 
   if (report.settingsRead) {
+    bool privateFound = false;
+    for (const PrivateFolder& folder : report.watcher.privateFolders) {
+      privateFound = privateFound || folder.isRuntime;
+    }
     out += "\nruntime decision:\n";
     if (report.explicitHome.empty()) {
       out += "  1. \"JRE Path\": not set\n";
@@ -469,25 +491,24 @@ std::string Text(const Report& report) {
         }
         out += ")\n";
       }
-      bool privateFound = false;
-      for (const PrivateFolder& folder : report.watcher.privateFolders) {
-        privateFound = privateFound || folder.isRuntime;
-      }
-      if (!privateFound) {
-        out += "  3. installed runtimes:";
-        out += report.watcher.runtimes.empty() ? " none listed\n" : "\n";
-        for (const Runtime& runtime : report.watcher.runtimes) {
-          const RuntimeVerdict& verdict = runtime.verdict;
-          out += std::string(runtime.chosen ? "     * " : "       ") + Str(verdict.name) +
-                 " (version " + Components(verdict.version) + ") in " + Str(verdict.place) + "\n";
-          out += "         home " + (verdict.home.IsEmpty() ? "unreadable" : Str(verdict.home)) +
-                 "; " + (verdict.inRange ? "in range" : "out of range") + "; JVM library " +
-                 (verdict.jvmLibrary.IsEmpty() ? "none" : Str(verdict.jvmLibrary)) + "\n";
-        }
-        if (report.watcher.chosenSource >= 0) {
-          out += "     chosen (*): " + ChoiceReason(report) + "\n";
-        }
-      }
+      if (privateFound) out += "  3. installed runtimes: not consulted\n";
+    } else {
+      out += "  2, 3. private and installed runtimes: not consulted\n";
+    }
+    out += privateFound || !report.explicitHome.empty() ? "  installed runtimes, for reference:"
+                                                        : "  3. installed runtimes:";
+    out += report.watcher.runtimes.empty() ? " none listed\n" : "\n";
+    for (const Runtime& runtime : report.watcher.runtimes) {
+      const RuntimeVerdict& verdict = runtime.verdict;
+      out += std::string(runtime.chosen ? "     * " : "       ") + Str(verdict.name) +
+             " (version " + Components(verdict.version) + ") in " + Str(verdict.place) + "\n";
+      out += "         home " + (verdict.home.IsEmpty() ? "unreadable" : Str(verdict.home)) + "; " +
+             (verdict.inRange ? "in range" : "out of range") + "; JVM library " +
+             (verdict.jvmLibrary.IsEmpty() ? "none" : Str(verdict.jvmLibrary)) +
+             (runtime.consulted ? "" : "; not consulted by the launcher") + "\n";
+    }
+    if (report.watcher.chosenSource >= 0) {
+      out += "     chosen (*): " + ChoiceReason(report) + "\n";
     }
   }
 

@@ -23,9 +23,8 @@ bool FullLauncherPath(const std::string& given, std::string& full) {
 }
 
 bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launcher,
-                        const BinaryHeaders& headers, const std::string& /*launcherFolder*/,
-                        std::vector<std::string>& /*missingImports*/, long& error,
-                        std::string& reason) {
+                        const BinaryHeaders& headers, std::vector<std::string>& /*missingImports*/,
+                        long& error, std::string& reason) {
   // The texts are glibc's, for the checks it makes before mapping anything.
   error = ENOEXEC;
   struct stat info;

@@ -139,9 +139,8 @@ bool FullLauncherPath(const std::string& given, std::string& full) {
 }
 
 bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launcher,
-                        const BinaryHeaders& headers, const std::string& launcherFolder,
-                        std::vector<std::string>& missingImports, long& error,
-                        std::string& reason) {
+                        const BinaryHeaders& headers, std::vector<std::string>& missingImports,
+                        long& error, std::string& reason) {
   reason.clear();
   if (headers.format == BinaryHeaders::Format::kUnreadable) {
     // A folder of the library's name, or a file the tool may not read.
@@ -156,13 +155,13 @@ bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launche
   }
   // The launcher loads the library by its full path with the altered search order and its
   // runtime's bin\ folder as the DLL folder: the library's own folder, bin\, the system folders,
-  // the PATH; the launcher's own folder is looked in as well, to be safe.
+  // the PATH. The altered order puts the library's folder where the launcher's own would be, so
+  // a DLL beside the launcher is not found.
   Search search;
   const std::string own = FolderOf(library);
   search.folders.push_back(own);
   const std::string bin = FolderOf(own.empty() ? own : own.substr(0, own.size() - 1));
   if (!bin.empty()) search.folders.push_back(bin);
-  search.folders.push_back(WithSeparator(launcherFolder));
   const int bits = launcher.bits ? launcher.bits : headers.bits;
   search.systemFolders = {SystemFolderFor(bits), SystemFolder(CallGetWindowsDirectory)};
   for (const std::string& folder : search.systemFolders) search.folders.push_back(folder);

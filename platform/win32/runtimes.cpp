@@ -128,7 +128,9 @@ CString RegisteredRuntimeList::DescribePlace(int index) const {
 }
 
 void SetRuntimeListingBits(int bits) {
-  g_view = bits == 64 ? KEY_WOW64_64KEY : bits == 32 ? KEY_WOW64_32KEY : 0;
+  // The process's own view is asked for exactly as the launcher asks, with no view flag.
+  const int own = sizeof(void*) == 8 ? 64 : 32;
+  g_view = bits == own ? 0 : bits == 64 ? KEY_WOW64_64KEY : bits == 32 ? KEY_WOW64_32KEY : 0;
 }
 
 }  // namespace platform

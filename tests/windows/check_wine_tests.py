@@ -85,10 +85,11 @@ def _registry_row(row):
                     "source of the chosen runtime: %r" % chosen)
         else:
             c.equal(chosen, [], "chosen runtimes")
-        # Every registered name is listed, in range or not.
-        listed = sorted(r["source"].split(" (")[0].split("JavaSoft\\")[1] for r in report["runtimes"])
-        registered = sorted(e if isinstance(e, str) else e[0] for e in entries)
-        c.equal(listed, registered, "runtimes listed")
+        # Every registered name is listed, in range or not. (The test bed cannot delete keys of
+        # the 64-bit view, so earlier cases' keys, whose folders are gone, may be listed too.)
+        listed = {r["source"].split(" (")[0].split("JavaSoft\\")[1] for r in report["runtimes"]}
+        registered = {e if isinstance(e, str) else e[0] for e in entries}
+        c.check(registered <= listed, "runtimes not listed: %s" % sorted(registered - listed))
 
     return ("registry: " + name, run)
 
@@ -102,17 +103,21 @@ def _(c):
     home = bed.make_jre(c.arch, c.folder / "mine")
     theirs = bed.make_jre(c.arch, c.folder / "theirs")
     other_view = "/reg:64" if c.arch.reg_view == "/reg:32" else "/reg:32"
-    bed.set_registry(c.arch, [(bed.JRE + "1.6", bed.sz(home))])
-    bed.set_registry(c.arch, [(bed.JRE + "1.7", bed.sz(theirs))], view=other_view)
+    # The 64-bit view first: Wine's import of a key deletion there empties the 32-bit view.
+    views = [(c.arch.reg_view, "1.6", home), (other_view, "1.7", theirs)]
+    for view, name, folder in sorted(views, key=lambda v: v[0] != "/reg:64"):
+        bed.set_registry(c.arch, [(bed.JRE + name, bed.sz(folder))], view=view)
     try:
         exe = c.app(bed.settings())
         launched = bed.launch(c.arch, exe)
         code, report = check(c.arch, exe, tool_arch=other_arch(c.arch))
         expect_same(c, launched, code, report)
-        c.equal([r["name"] for r in report["runtimes"]], ["1.6"], "runtimes listed")
+        homes = {r["home"]: r for r in report["runtimes"]}
+        mine = homes.get(bed.winpath(home) + "\\")
+        c.check(mine and mine["chosen"], "the launcher's view's runtime not chosen: %r" % mine)
+        c.check(bed.winpath(theirs) + "\\" not in homes, "the other view's runtime listed")
         view = "(%s-bit view)" % ("32" if c.arch.name == "win32" else "64")
-        c.check(report["runtimes"] and report["runtimes"][0]["source"].endswith(view),
-                "view named: %r" % report["runtimes"])
+        c.check(mine and mine["source"].endswith(view), "view named: %r" % mine)
     finally:
         bed.set_registry(c.arch, [], view=other_view)
 
@@ -148,17 +153,20 @@ def _(c):
     c.equal(report["machine"]["match"], True, "machine match")
 
 
-@case("the imported DLL beside the launcher or in bin\\ is found")
+@case("the imported DLL is found in bin\\ and the library's folder, not beside the launcher")
 def _(c):
-    for place in ("bin", "launcher"):
+    # The launcher loads the library with the altered search order, which puts the library's own
+    # folder where the launcher's would be.
+    for place, missing in (("bin", []), ("library", []), ("launcher", ["fakedep.dll"])):
         home = bed.make_jre(c.arch, c.folder / place / "jre", dep=place == "bin")
         exe = c.app(bed.settings(jre_path=bed.winpath(home)), folder=c.folder / place / "app")
-        if place == "launcher":
-            shutil.copy(c.arch.fixture("fakedep", "fakedep.dll"), exe.parent / "fakedep.dll")
+        beside = {"library": home / "bin" / "client", "launcher": exe.parent}.get(place)
+        if beside:
+            shutil.copy(c.arch.fixture("fakedep", "fakedep.dll"), beside / "fakedep.dll")
         launched = bed.launch(c.arch, exe)
         code, report = check(c.arch, exe)
         expect_same(c, launched, code, report, place + ": ")
-        c.equal(report["missingImports"], [], place + ": missing imports")
+        c.equal(report["missingImports"], missing, place + ": missing imports")
 
 
 @case("private runtime, explicit path, and a folder named jvm.dll")
