@@ -21,7 +21,7 @@ bool FullLauncherPath(const std::string& given, std::string& full);
 // the loader's reason (empty where the system gives none) that the launcher would show.
 // `missingImports` is filled on systems whose loader names the missing DLL by number only.
 bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launcher,
-                        const BinaryHeaders& headers,
-                        std::vector<std::string>& missingImports, long& error, std::string& reason);
+                        const BinaryHeaders& headers, std::vector<std::string>& missingImports,
+                        long& error, std::string& reason);
 
 }  // namespace check
