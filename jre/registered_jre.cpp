@@ -83,16 +83,7 @@ void CJavaLauncher::ListJreCandidates(const platform::RegisteredRuntimeList& lis
     CString jvmLibrary;
     const bool usable = ReadJavaHome(list, i, candidateHome, jvmLibrary);
     if (observer) {
-      RuntimeVerdict verdict;
-      verdict.source = source;
-      verdict.listed = i;
-      verdict.place = list.DescribePlace(i);
-      verdict.name = names[i];
-      verdict.version = version;
-      verdict.home = candidateHome;
-      verdict.jvmLibrary = jvmLibrary;
-      verdict.inRange = inRange;
-      observer->RuntimeListed(verdict);
+      observer->RuntimeListed(list, source, i, version, inRange, candidateHome, jvmLibrary);
     }
     if (inRange && usable) candidates.push_back({version, candidateHome, i});
   }

@@ -5,17 +5,9 @@
 #include "base/cstring.h"
 #include "settings/jre_version.h"
 
-// One installed runtime as the choice saw it.
-struct RuntimeVerdict {
-  int source = 0;      // the listing's source, in the order they are consulted
-  int listed = 0;      // position in that source's listing
-  CString place;       // where it was found: registry key and view, or JVM folder
-  CString name;        // the name it is listed under
-  JreVersion version;  // the name as a version
-  CString home;        // with a separator; empty when none could be read
-  CString jvmLibrary;  // the JVM library found in the home; empty when none
-  bool inRange = false;
-};
+namespace platform {
+class RegisteredRuntimeList;
+}
 
 class CLaunchObserver {
  public:
@@ -24,8 +16,20 @@ class CLaunchObserver {
     (void)folder;
     (void)isRuntime;
   }
-  // An installed runtime listed, with its verdicts; every one is reported, in range or not.
-  virtual void RuntimeListed(const RuntimeVerdict& verdict) { (void)verdict; }
+  // An installed runtime listed (position `listed` of `list`, the source numbered `source`) with
+  // its verdicts: every one is reported, in range or not. `home` ends with a separator and is
+  // empty when none could be read; `jvmLibrary` is empty when the home holds none.
+  virtual void RuntimeListed(const platform::RegisteredRuntimeList& list, int source, int listed,
+                             const JreVersion& version, bool inRange, const CString& home,
+                             const CString& jvmLibrary) {
+    (void)list;
+    (void)source;
+    (void)listed;
+    (void)version;
+    (void)inRange;
+    (void)home;
+    (void)jvmLibrary;
+  }
   // The runtime chosen from `source`: its listing position and the index of the preferred version
   // it matched (-1 when it was taken as the highest); `candidates` usable ones were in range.
   virtual void RuntimeChosen(int source, int listed, int preference, int candidates) {

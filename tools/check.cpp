@@ -41,6 +41,18 @@ struct PrivateFolder {
   bool isRuntime;
 };
 
+// One installed runtime as the choice saw it.
+struct RuntimeVerdict {
+  int source = 0;      // the listing's source, in the order they are consulted
+  int listed = 0;      // position in that source's listing
+  CString place;       // where it was found: registry key and view, or JVM folder
+  CString name;        // the name it is listed under
+  JreVersion version;  // the name as a version
+  CString home;        // with a separator; empty when none could be read
+  CString jvmLibrary;  // the JVM library found in the home; empty when none
+  bool inRange = false;
+};
+
 struct Runtime {
   RuntimeVerdict verdict;
   bool chosen = false;
@@ -65,7 +77,18 @@ class Watcher : public CLaunchObserver {
     }
     privateFolders.push_back(probed);
   }
-  void RuntimeListed(const RuntimeVerdict& verdict) override {
+  void RuntimeListed(const platform::RegisteredRuntimeList& list, int source, int listed,
+                     const JreVersion& version, bool inRange, const CString& home,
+                     const CString& jvmLibrary) override {
+    RuntimeVerdict verdict;
+    verdict.source = source;
+    verdict.listed = listed;
+    verdict.place = list.DescribePlace(listed);
+    verdict.name = list.Names()[listed];
+    verdict.version = version;
+    verdict.home = home;
+    verdict.jvmLibrary = jvmLibrary;
+    verdict.inRange = inRange;
     runtimes.push_back({verdict, false, consulting});
   }
   void RuntimeChosen(int source, int listed, int preference, int candidates) override {

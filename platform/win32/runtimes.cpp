@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -81,19 +81,29 @@ int RegisteredRuntimeList::SourceCount() {
 
 // The source's keys stay open for the object's life; each version key is opened when asked for.
 struct RegisteredRuntimeList::State {
+  int source;
   HKEY keys[2];
   int keyCount;
-  std::vector<int> keyOfName;  // index into kRuntimeKeys of each name
+  int firstOfKey[2];  // the first name listed from each key; the names are in key order
+
+  // The registry key a name of the list was found under.
+  const char* KeyOf(int index) const {
+    int slot = 0;
+    while (slot + 1 < keyCount && index >= firstOfKey[slot + 1]) ++slot;
+    return kRuntimeKeys[kSourceStarts[source] + slot];
+  }
 };
 
-RegisteredRuntimeList::RegisteredRuntimeList(int source) : state_(new State{{}, 0, {}}) {
+RegisteredRuntimeList::RegisteredRuntimeList(int source) : state_(new State{source, {}, 0, {}}) {
   for (int k = kSourceStarts[source]; k < kSourceStarts[source + 1]; ++k) {
-    HKEY& key = state_->keys[state_->keyCount++];
-    OpenRegistryKey(HKEY_LOCAL_MACHINE, kRuntimeKeys[k], key);
-    const CStringArray names = EnumRegistrySubkeys(key);
-    for (int i = 0; i < names.GetSize(); ++i) {
-      names_.Add(names[i]);
-      state_->keyOfName.push_back(k);
+    const int slot = state_->keyCount++;
+    OpenRegistryKey(HKEY_LOCAL_MACHINE, kRuntimeKeys[k], state_->keys[slot]);
+    state_->firstOfKey[slot] = names_.GetSize();
+    CStringArray names = EnumRegistrySubkeys(state_->keys[slot]);
+    if (names_.IsEmpty()) {
+      names_ = std::move(names);
+    } else {
+      for (int i = 0; i < names.GetSize(); ++i) names_.Add(names[i]);
     }
   }
 }
@@ -107,7 +117,7 @@ RegisteredRuntimeList::~RegisteredRuntimeList() {
 
 bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
   // Each version key is opened from the root again, not relative to the open list key.
-  CString path(kRuntimeKeys[state_->keyOfName[static_cast<size_t>(index)]]);
+  CString path(state_->KeyOf(index));
   path += '\\';
   path += names_[index];
   HKEY key = nullptr;
@@ -119,7 +129,7 @@ bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
 
 CString RegisteredRuntimeList::DescribePlace(int index) const {
   CString place("HKEY_LOCAL_MACHINE\\");
-  place += kRuntimeKeys[state_->keyOfName[static_cast<size_t>(index)]];
+  place += state_->KeyOf(index);
   place += '\\';
   place += names_[index];
   const bool wide = g_view ? g_view == KEY_WOW64_64KEY : sizeof(void*) == 8;
