@@ -31,6 +31,7 @@ from pathlib import Path
 
 import wine_tests as bed
 
+NAME = "ini differential: the Linux settings reader against GetPrivateProfileStringA"
 CORPUS = bed.ROOT / "tests" / "fixtures" / "ini_corpus"
 WORK = bed.BUILD / "ini-differential"
 LINUX_PROBE = bed.BUILD / "linux" / "fixtures" / "iniprobe" / "iniprobe_posix"
@@ -276,8 +277,10 @@ def main():
     parser.add_argument("--mutations", type=int, default=0, help="random mutations to add")
     parser.add_argument("--seed", type=int, default=None, help="seed of the mutations")
     parser.add_argument("--keep", action="store_true", help="keep the files of a passing run")
-    parser.add_argument("--filter", help="accepted for run.sh; the test runs whole")
+    parser.add_argument("--filter", help="run only when this text is in \"%s\"" % NAME)
     args = parser.parse_args()
+    if args.filter and args.filter not in NAME:
+        return 0
     if args.seed is None:
         args.seed = int(time.time())
     arches = [a for a in bed.ARCHES if not args.arch or a.name == args.arch]
@@ -306,8 +309,9 @@ def main():
                 continue
             wine = parse_answers(done.stdout, count, arch.name + " iniprobe.exe")
             differences = compare(files, contents, wine, linux)
-            print("%s: %d files, %d questions, %d different answers%s" % (
-                arch.name, len(files), count, len(differences),
+            valued = sum(1 for _, value in wine if value)
+            print("%s: %d files, %d questions (%d answered with a value), %d different answers%s"
+                  % (arch.name, len(files), count, valued, len(differences),
                 " (mutation seed %d)" % args.seed if args.mutations else ""))
             for file, (section, key), wine_answer, linux_answer in differences[:20]:
                 print("  %s [%r] %r\n    file:  %s\n    Wine:  %d %r\n    Linux: %d %r" % (
