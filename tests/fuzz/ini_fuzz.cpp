@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                (Answer{true, "prepended value"}));
   }
 
+  // The byte-level edits below would cut UTF-16 characters apart.
+  if (wide) return 0;
+
   // A repeat of the section at the end can only be read when the file has no such section.
   const Answer withDuplicate =
       Ask(text + "\n[" + section + "]\n" + key + "=appended value", section, key);
@@ -144,9 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(!withDuplicate.found || withDuplicate.value == "appended value");
   }
-
-  // The byte-level edits below would cut UTF-16 characters apart.
-  if (wide) return 0;
 
   // Any mixture of CR, LF and CRLF ends lines alike; the empty lines that the change may add or
   // remove are skipped anyway.
@@ -157,9 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A UTF-8 mark is text of the first line; on a line of its own it is a key line before the
   // first header, which only the empty section name reaches. A comment-like line is such a line.
-  if (!IsBlankName(section))
+  if (!IsBlankName(section)) {
     FUZZ_CHECK(Ask(kBom + std::string("\n") + text, section, key) == answer);
-  FUZZ_CHECK(Ask("; comment\n" + text, section, key) == answer);
+    FUZZ_CHECK(Ask("; comment\n" + text, section, key) == answer);
+  }
 
   // Trailing blanks of the last line are trimmed, Ctrl-Z and form feed included.
   FUZZ_CHECK(Ask(text + "\x1a\f\v \t", section, key) == answer);

@@ -15,9 +15,9 @@ Where the comparison is not byte for byte (README, "The settings file"):
   the first line, Wine skips it and decodes UTF-8. Wine is given the file with the mark replaced
   by three other bytes that are not blanks, which is what Windows sees;
 - a UTF-16 file: Windows answers in the ANSI code page (1252 under Wine), Linux in UTF-8. The
-  Linux answer is turned into code page 1252 the way Windows does it ("?" for each UTF-16 unit
-  with no equivalent) before the comparison; the generated text uses no character that Windows
-  would replace by a look-alike;
+  Linux answer is turned into the code page before the comparison, each UTF-16 unit as the probe
+  under Wine reports WideCharToMultiByte converts it ("?" where the code page has no equivalent,
+  look-alikes such as a space for U+2000);
 - a UTF-16 file of odd length: Wine reads a byte past the end; such files are cut to even length.
 
 Usage: ini_differential_tests.py [--arch win32|win64] [--mutations N] [--seed S] [--keep]
@@ -63,13 +63,16 @@ QUERIES = [(s.encode(), k.encode()) for s, k in LAUNCHER_NAMES] + [
 
 # Characters that may stand around names and values: the blanks trimmed on both sides, and
 # characters that look like blanks but are not trimmed.
-EDGE_CHARS = ["", " ", "\t", "\x0b", "\x0c", "\x1a", "  \t", "\x00", "\x01", "\x1c", "\x7f",
-              "\xa0", "\x85"]
+TRIMMED_EDGES = ["", "", "", " ", "\t", "\x0b", "\x0c", "\x1a", "  \t", "\x1a\x0c \x0b"]
+KEPT_EDGES = ["\x00", "\x01", "\x1c", "\x7f", "\xa0", "\x85"]
+EDGE_CHARS = TRIMMED_EDGES * 3 + KEPT_EDGES
 LINE_ENDS = ["\n", "\r\n", "\r", "\n\r", "\r\r\n"]
-SECTIONS = ["S", "s", "T", "S]x", "Class Path", "Java Runtime Environment", "Display",
-            "CLASS PATH", "display", "\xc9", ""]
-KEYS = ["k", "K", "j", ";k", "#k", "[k", '"k"', "Class Path", "Main Class", "JRE Path",
-        "Splash Screen", "main class", "\xe9", ""]
+# Names: mostly those asked for, in their own or another letter case, so that most files answer.
+SECTIONS = ["S"] * 6 + ["s", "T", "S]x", "CLASS PATH", "display", "\xc9", "\xe9", ""]
+KEYS = ["k"] * 6 + ["K", "j", ";k", "#k", "[k", '"k"', "\xe9", ""]
+LAUNCHER_KEYS = {}
+for _section, _key in LAUNCHER_NAMES:
+    LAUNCHER_KEYS.setdefault(_section, []).append(_key)
 VALUES = ["v", "a b", "a=b", "", '"q"', "'q'", '"q\'', "'q\"", '"', "'", '""', '"""', '" q "',
           "x\x00y", "\x00", '"x\x00"', "C:\\jre", "caf\xe9", "1.8;17", "-Dx=\"a b\""]
 # Characters of UTF-16 files: code page 1252 has the first group; the others have no equivalent
@@ -95,8 +98,9 @@ def header_line(rng, name):
     return "[" + left + name + right + "]"
 
 
-def key_line(rng):
-    key = pick(rng, KEYS)
+def key_line(rng, section):
+    launcher_keys = LAUNCHER_KEYS.get(section, [])
+    key = pick(rng, launcher_keys) if launcher_keys and rng.randrange(4) else pick(rng, KEYS)
     if rng.randrange(4) == 0:
         key = "".join(c.swapcase() if rng.randrange(2) else c for c in key)
     around = [pick(rng, EDGE_CHARS) for _ in range(4)]
@@ -127,8 +131,9 @@ def encode(rng, text):
 def generated_file(rng):
     lines = []
     for _ in range(rng.randrange(1, 5)):
+        section = pick(rng, SECTIONS) if rng.randrange(3) else pick(rng, list(LAUNCHER_KEYS))
         if rng.randrange(8) != 0:
-            lines.append(header_line(rng, pick(rng, SECTIONS)))
+            lines.append(header_line(rng, section))
         for _ in range(rng.randrange(6)):
             form = rng.randrange(10)
             if form == 0:
@@ -136,7 +141,7 @@ def generated_file(rng):
             elif form == 1:
                 lines.append(pick(rng, ["; comment", "# note", "REM x", "[", "]", "=", "=v"]))
             else:
-                lines.append(key_line(rng))
+                lines.append(key_line(rng, section))
     end = pick(rng, LINE_ENDS)
     text = "".join(line + (end if rng.randrange(6) else pick(rng, LINE_ENDS)) for line in lines)
     if rng.randrange(5) == 0:
@@ -190,15 +195,16 @@ def fixed_length(data):
 # ---- Comparison ---------------------------------------------------------------------------------
 
 
-def as_code_page(utf8):
-    """A Linux answer from a UTF-16 file as Windows gives it in code page 1252."""
-    out = bytearray()
-    for char in utf8.decode("utf-8"):
-        try:
-            out += char.encode("cp1252")
-        except UnicodeEncodeError:
-            out += b"?" * (2 if ord(char) > 0xFFFF else 1)
-    return bytes(out)
+def read_code_page(path):
+    """The ANSI bytes of each UTF-16 unit, as iniprobe.exe wrote them."""
+    return [bytes.fromhex(line) for line in path.read_text().splitlines()]
+
+
+def as_code_page(utf8, code_page):
+    """A Linux answer from a UTF-16 file as Windows gives it in the ANSI code page."""
+    wide = utf8.decode("utf-8").encode("utf-16-le")
+    return b"".join(code_page[int.from_bytes(wide[i:i + 2], "little")]
+                    for i in range(0, len(wide), 2))
 
 
 def parse_answers(text, count, who):
@@ -212,12 +218,17 @@ def parse_answers(text, count, who):
     return answers
 
 
-def write_queries(path, files, name_of):
-    lines = []
+def write_queries(path, files, name_of, code_page=None, contents=None):
+    """The query file of a probe. Given the contents (the Linux side), the names asked of a UTF-16
+    file are in UTF-8, as the Linux launcher has text; elsewhere they are the same bytes."""
+    lines = ["C " + code_page] if code_page else []
     for file in files:
         lines.append("F " + name_of(file))
-        for section, key in QUERIES:
-            lines.append("Q %s %s" % (section.hex() or "-", key.hex() or "-"))
+        wide = contents is not None and is_wide(contents[file])
+        for names in QUERIES:
+            if wide:
+                names = [name.decode("cp1252").encode("utf-8") for name in names]
+            lines.append("Q %s %s" % (names[0].hex() or "-", names[1].hex() or "-"))
     path.write_text("\n".join(lines) + "\n")
 
 
@@ -226,7 +237,7 @@ def show(data, limit=240):
     return text + (" ... (%d bytes)" % len(data) if len(data) > limit else "")
 
 
-def compare(files, contents, wine, linux):
+def compare(files, contents, wine, linux, code_page):
     """Every differing answer, as (file, query, Wine's answer, Linux's answer)."""
     differences = []
     index = 0
@@ -238,7 +249,7 @@ def compare(files, contents, wine, linux):
             if linux_count != len(linux_bytes) or wine_count != len(wine_bytes):
                 differences.append((file, query, wine[index - 1], linux[index - 1]))
                 continue
-            expected = as_code_page(linux_bytes) if wide else linux_bytes
+            expected = as_code_page(linux_bytes, code_page) if wide else linux_bytes
             if expected != wine_bytes:
                 differences.append((file, query, wine[index - 1], linux[index - 1]))
     return differences
@@ -289,8 +300,10 @@ def main():
 
     started = time.monotonic()
     files, contents = build_files(args)
-    write_queries(WORK / "linux-queries.txt", files, lambda f: str(WORK / "linux" / f))
-    write_queries(WORK / "wine-queries.txt", files, lambda f: bed.winpath(WORK / "wine" / f))
+    write_queries(WORK / "linux-queries.txt", files, lambda f: str(WORK / "linux" / f),
+                  contents=contents)
+    write_queries(WORK / "wine-queries.txt", files, lambda f: bed.winpath(WORK / "wine" / f),
+                  bed.winpath(WORK / "code-page.txt"))
     count = len(files) * len(QUERIES)
     linux_run = bed.subprocess.run([str(LINUX_PROBE), str(WORK / "linux-queries.txt")],
                                    stdout=bed.subprocess.PIPE, check=True)
@@ -308,7 +321,8 @@ def main():
                 failed = True
                 continue
             wine = parse_answers(done.stdout, count, arch.name + " iniprobe.exe")
-            differences = compare(files, contents, wine, linux)
+            code_page = read_code_page(WORK / "code-page.txt")
+            differences = compare(files, contents, wine, linux, code_page)
             valued = sum(1 for _, value in wine if value)
             print("%s: %d files, %d questions (%d answered with a value), %d different answers%s"
                   % (arch.name, len(files), count, valued, len(differences),
