@@ -61,11 +61,17 @@ QUERIES = [(s.encode(), k.encode()) for s, k in LAUNCHER_NAMES] + [
 
 # ---- The corpus ---------------------------------------------------------------------------------
 
-# Characters that may stand around names and values: the blanks trimmed on both sides, and
-# characters that look like blanks but are not trimmed.
+# Characters that may stand around names and values: mostly the blanks trimmed on both sides, else
+# any other control character or one that looks like a blank, none of which is trimmed.
 TRIMMED_EDGES = ["", "", "", " ", "\t", "\x0b", "\x0c", "\x1a", "  \t", "\x1a\x0c \x0b"]
-KEPT_EDGES = ["\x00", "\x01", "\x1c", "\x7f", "\xa0", "\x85"]
-EDGE_CHARS = TRIMMED_EDGES * 3 + KEPT_EDGES
+KEPT_EDGES = [chr(c) for c in range(0x20) if chr(c) not in "\t\n\x0b\x0c\r\x1a"] + [
+    "\x7f", "\x81", "\x85", "\xa0", "\xad"]
+
+
+def edge(rng):
+    return pick(rng, TRIMMED_EDGES) if rng.randrange(5) else pick(rng, KEPT_EDGES)
+
+
 LINE_ENDS = ["\n", "\r\n", "\r", "\n\r", "\r\r\n"]
 # Names: mostly those asked for, in their own or another letter case, so that most files answer.
 SECTIONS = ["S"] * 6 + ["s", "T", "S]x", "CLASS PATH", "display", "\xc9", "\xe9", ""]
@@ -75,10 +81,11 @@ for _section, _key in LAUNCHER_NAMES:
     LAUNCHER_KEYS.setdefault(_section, []).append(_key)
 VALUES = ["v", "a b", "a=b", "", '"q"', "'q'", '"q\'', "'q\"", '"', "'", '""', '"""', '" q "',
           "x\x00y", "\x00", '"x\x00"', "C:\\jre", "caf\xe9", "1.8;17", "-Dx=\"a b\""]
-# Characters of UTF-16 files: code page 1252 has the first group; the others have no equivalent
-# there and come out as one "?" per UTF-16 unit (half surrogates included).
-WIDE_CHARS = ["\xe9", "\xc9", "\u20ac", "\u0152", "\xdf", "\u4e2d", "\U0001F600", "\ud800",
-              "\udc00", "\ufeff", "\u0085", "\u2028"]
+# Characters of UTF-16 files: some that code page 1252 has, some it shows as a look-alike (a
+# blank, an ASCII letter), some it has no equivalent for, half surrogates among them.
+WIDE_CHARS = ["\xe9", "\xc9", "\xa0", "\u20ac", "\u0152", "\xdf", "\u2000", "\u3000", "\uff21",
+              "\u212a", "\u0130", "\u4e2d", "\U0001F600", "\ud800", "\udc00", "\ufeff", "\u0085",
+              "\u2028"]
 
 
 def pick(rng, items):
@@ -87,14 +94,14 @@ def pick(rng, items):
 
 def header_line(rng, name):
     """A section header, well formed or not."""
-    left, right = pick(rng, EDGE_CHARS), pick(rng, EDGE_CHARS)
+    left, right = edge(rng), edge(rng)
     form = rng.randrange(10)
     if form == 0:
         return "[" + left + name  # no "]": not a header
     if form == 1:
         return "[" + name + "]" + pick(rng, ["junk", " ; note", "]", "x]", "\x01"])
     if form == 2:
-        return pick(rng, EDGE_CHARS) + "[" + name + "]" + pick(rng, EDGE_CHARS)
+        return edge(rng) + "[" + name + "]" + edge(rng)
     return "[" + left + name + right + "]"
 
 
@@ -103,7 +110,7 @@ def key_line(rng, section):
     key = pick(rng, launcher_keys) if launcher_keys and rng.randrange(4) else pick(rng, KEYS)
     if rng.randrange(4) == 0:
         key = "".join(c.swapcase() if rng.randrange(2) else c for c in key)
-    around = [pick(rng, EDGE_CHARS) for _ in range(4)]
+    around = [edge(rng) for _ in range(4)]
     form = rng.randrange(12)
     if form == 0:
         return around[0] + key + around[1]  # a key without "="
@@ -137,7 +144,7 @@ def generated_file(rng):
         for _ in range(rng.randrange(6)):
             form = rng.randrange(10)
             if form == 0:
-                lines.append(pick(rng, EDGE_CHARS))
+                lines.append(edge(rng))
             elif form == 1:
                 lines.append(pick(rng, ["; comment", "# note", "REM x", "[", "]", "=", "=v"]))
             else:
