@@ -3,7 +3,8 @@
 the same (section, key) questions once through iniprobe.exe under Wine and once through
 iniprobe_posix (platform::ReadProfileString of the Linux build); every answer must be the same.
 
-The files: the hand-made corpus in tests/fixtures/ini_corpus/, plus files generated from a fixed
+The files: the hand-made corpus in tests/fixtures/ini_corpus/, the sample settings files in
+examples/, plus files generated from a fixed
 seed (repeated and malformed headers, blanks and control characters around names and values,
 quotes, byte-order marks, line ends, zero bytes, long lines, duplicate keys, keys without "=",
 comment-like lines, names in other letter cases). With --mutations N, N random mutations of those
@@ -270,6 +271,8 @@ def build_files(args):
     contents = {}
     for path in sorted(CORPUS.glob("*.ini")):
         contents["corpus-" + path.name] = path.read_bytes()
+    for path in sorted((bed.ROOT / "examples").glob("*.ini")):
+        contents["example-" + path.name] = path.read_bytes()
     rng = random.Random(GENERATED_SEED)
     for number in range(GENERATED_FILES):
         contents["generated-%04d.ini" % number] = generated_file(rng)
