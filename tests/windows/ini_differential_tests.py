@@ -4,10 +4,9 @@ the same (section, key) questions once through iniprobe.exe under Wine and once 
 iniprobe_posix (platform::ReadProfileString of the Linux build); every answer must be the same.
 
 The files: the hand-made corpus in tests/fixtures/ini_corpus/, the sample settings files in
-examples/, plus files generated from a fixed
-seed (repeated and malformed headers, blanks and control characters around names and values,
-quotes, byte-order marks, line ends, zero bytes, long lines, duplicate keys, keys without "=",
-comment-like lines, names in other letter cases). With --mutations N, N random mutations of those
+examples/, and files generated from a fixed seed (repeated and malformed headers, blanks and
+control characters around names and values, quotes, byte-order marks, line ends, zero bytes, long
+lines, duplicate keys, keys without "=", comment-like lines, names in other letter cases). With --mutations N, N random mutations of those
 files are asked as well (the fuzz run of `make test-hardening`; the seed is printed, --seed
 repeats a run).
 
@@ -28,7 +27,6 @@ import random
 import shutil
 import sys
 import time
-from pathlib import Path
 
 import wine_tests as bed
 
