@@ -14,7 +14,7 @@ FUZZ_RUNS ?= 10000000
 # Random mutations of the settings-file corpus asked of Wine's reader and ours in test-hardening.
 INI_MUTATIONS ?= 3000
 
-.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo \
+.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo dist \
         bench fuzz format format-check clean deps-hardening build-asan build-fuzz test-hardening
 
 all: build
@@ -82,6 +82,13 @@ fuzz: deps-hardening build-fuzz
 
 demo: deps-linux build-linux
 	bash examples/demo.sh $(LINUX)
+
+# The release archive: build/dist/jlaunch-<version>.zip, the same bytes from the same commit.
+VERSION := $(shell cat VERSION)
+DIST := build/dist/jlaunch-$(VERSION).zip
+
+dist: build
+	python3 scripts/dist.py $(VERSION) $(DIST) $(LINUX) build/win32 build/win64
 
 # Speed and size figures, written to build/bench/results/; never part of `make test`.
 bench:
