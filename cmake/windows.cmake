@@ -3,7 +3,9 @@
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(JLAUNCH_VERSION "0.1.0.0" CACHE STRING "Version stamped into the executable, four numbers")
+# The release's version, stamped into the executables and named in the release archive.
+file(STRINGS ${CMAKE_SOURCE_DIR}/VERSION _jlaunch_version LIMIT_COUNT 1)
+set(JLAUNCH_VERSION "${_jlaunch_version}" CACHE STRING "Version stamped into the executable, four numbers")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(JLAUNCH_MANIFEST_ARCH amd64)
 else()
@@ -51,10 +53,18 @@ endforeach()
 target_link_options(jlaunch PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections
   $<$<CONFIG:Release,MinSizeRel>:-s>)
 
+# The diagnostic tool, a console program: the launcher's core stages with a watcher, and a reader
+# of binary headers.
+add_executable(jlaunch-check tools/check.cpp tools/check_win32.cpp check/binary_headers.cpp)
+target_link_libraries(jlaunch-check PRIVATE jlaunch_core)
+target_link_options(jlaunch-check PRIVATE -static -static-libgcc -static-libstdc++
+  $<$<CONFIG:Release,MinSizeRel>:-s>)
+
 option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)
 if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/fakejvm)
   add_subdirectory(tests/fixtures/msgbox)
   add_subdirectory(tests/fixtures/fakeole32)
   add_subdirectory(tests/fixtures/splashprobe)
+  add_subdirectory(tests/fixtures/iniprobe)
 endif()

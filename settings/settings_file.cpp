@@ -60,6 +60,10 @@ bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule ru
 }
 
 bool CJavaLauncher::GetModulePath(CString& path) const {
+  if (!modulePath_.IsEmpty()) {
+    path = modulePath_;
+    return true;
+  }
   long error = 0;
   if (!platform::GetExecutablePath(path, error)) {
     ReportErrorFormat(messageOwner, kWindowsExceptionFormat, "failed to get the module path",

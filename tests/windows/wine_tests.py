@@ -1011,7 +1011,18 @@ REGISTRY = [
      msg.DOWNLOAD % "version 1.5.0.1 is required"),
     ("Java 9 and later: JRE key", ["JRE\\11.0.2"], {}, "JRE\\11.0.2"),
     ("Java 9 and later: JDK key", ["JDK\\17.0.1"], {}, "JDK\\17.0.1"),
-    ("JRE key before JDK key", ["JDK\\21", "JRE\\11"], {}, "JRE\\11"),
+    # The two keys of Java 9 and later are one pool, filtered, sorted and chosen as one.
+    ("JRE and JDK keys are one pool: highest", ["JDK\\21", "JRE\\11"], {}, "JDK\\21"),
+    ("pool: the preferred version may be in the JDK key",
+     ["JRE\\11.0.2", "JDK\\21.0.1"], {"preferred": "21"}, "JDK\\21.0.1"),
+    ("pool: the preferred version may be in the JRE key",
+     ["JRE\\11.0.2", "JDK\\21.0.1"], {"preferred": "11"}, "JRE\\11.0.2"),
+    ("pool: bounds over both keys", ["JRE\\11.0.2", "JDK\\17.0.1", "JDK\\21.0.1"],
+     {"minimum": "12", "maximum": "20"}, "JDK\\17.0.1"),
+    ("pool: a tie goes to the JRE key, listed first", ["JDK\\17.0.1", "JRE\\17.0.1"], {},
+     "JRE\\17.0.1"),
+    ("pool: a JDK without a JVM leaves the JRE", [("JDK\\21", "nojvm"), "JRE\\11"], {},
+     "JRE\\11"),
     ("the old key wins when it yields one", [JRE + "1.8", "JDK\\21"], {}, JRE + "1.8"),
     ("new keys when the old key yields nothing in range", [JRE + "1.4", "JDK\\17"],
      {"minimum": "1.5"}, "JDK\\17"),
@@ -1020,8 +1031,9 @@ REGISTRY = [
 ]
 
 
-@table("registry", REGISTRY)
-def _(c, entries, keywords, expected):
+def registry_case(c, entries, keywords):
+    """Registers the rows' runtimes (fixture JREs where made) and puts an exe with the row's
+    settings beside its INI; gives the exe and each key's home."""
     keys, homes = [], {}
     for entry in entries:
         key, kind = (entry, "sz") if isinstance(entry, str) else entry
@@ -1045,7 +1057,12 @@ def _(c, entries, keywords, expected):
     set_registry(c.arch, keys)
     options = {"maximum": "any"}
     options.update(keywords)
-    exe = c.app(settings(**options))
+    return c.app(settings(**options)), homes
+
+
+@table("registry", REGISTRY)
+def _(c, entries, keywords, expected):
+    exe, homes = registry_case(c, entries, keywords)
     done = launch(c.arch, exe)
     chosen = [key for key, home in homes.items() if record_of(home)]
     if expected in homes:
