@@ -194,7 +194,8 @@ class SameVerdict(unittest.TestCase):
             self.assertTrue(report["settingsFound"])
             s = report["settings"]
             self.assertEqual(s["vmOptions"], ["-Djava.class.path=" + CLASSES, "-Xmx64m",
-                                              "-Dname=a b"])
+                                              "-Dname=a b",
+                                              "-Dsun.java.command=com.example.Main -nosplash x"])
             self.assertEqual(s["mainClass"]["value"], "com/example/Main")
             self.assertEqual(s["minimumVersion"]["value"], "1.8.0.0")
             self.assertEqual(s["maximumVersion"]["value"], "17.65535.65535.65535")
