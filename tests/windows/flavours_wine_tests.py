@@ -22,6 +22,8 @@ from pathlib import Path
 import wine_tests as bed
 import splash_wine_tests as splash
 
+msg = bed.msg  # the catalogue of expected texts (tests/support/messages.py)
+
 FIRST_CASE = len(bed.CASES)
 
 FLAVOURS = ["jlaunch", "jlaunch-console", "jlaunch-utf8", "jlaunch-console-utf8"]
@@ -32,11 +34,6 @@ SETTINGS_NS = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
 
 def flavour(arch, name):
     return arch.dir / (name + ".exe")
-
-
-def stderr_line(text):
-    """What the console twin writes for a message: its words and one line feed at the end."""
-    return text if text.endswith("\n") else text + "\n"
 
 
 def run(args, cwd=None, lang=UTF8_LOCALE, timeout=120):
@@ -158,7 +155,7 @@ def _(c, sections, shown, main_output):
         c.equal(process_of(record), bed.winpath(folder / "MyApp.com").encode(), "process")
         c.equal(err, b"main on stderr\r\n", "standard error")
     else:
-        c.equal(err.decode("latin-1"), stderr_line(bed.MSG_NO_MAIN_CLASS), "standard error")
+        c.equal(err.decode("latin-1"), msg.on_stderr(msg.NO_MAIN_CLASS), "standard error")
 
 
 @bed.table("console twin: names", [
@@ -183,18 +180,18 @@ def failing_setup(c, kind):
     """Builds the twin for a failure; gives the folder and the text the GUI exe would show."""
     if kind == "explicit JRE":
         folder = twin_app(c, bed.settings(jre_path=bed.winpath(c.folder / "none")))
-        return folder, bed.MSG_EXPLICIT_JRE
+        return folder, msg.EXPLICIT_JRE
     if kind == "nothing registered":
         bed.set_registry(c.arch, [])
-        return twin_app(c, bed.settings(minimum="1.5")), bed.MSG_DOWNLOAD % "minimum 1.5"
+        return twin_app(c, bed.settings(minimum="1.5")), msg.DOWNLOAD % "minimum 1.5"
     if kind == "no JVM in the private JRE":
         folder = twin_app(c, bed.settings())
         bed.make_jre(c.arch, folder / "jre", jvm_dirs=())
-        return folder, bed.MSG_NO_JVM % (bed.winpath(folder) + "\\jre\\")
+        return folder, msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")
     if kind == "JVM dependency missing":
         folder = twin_app(c, bed.settings())
         bed.make_jre(c.arch, folder, dep=False)
-        return folder, bed.MSG_LOAD % (bed.winpath(folder) + "\\bin\\client\\jvm.dll", 126)
+        return folder, msg.LOAD % (bed.winpath(folder) + "\\bin\\client\\jvm.dll", 126)
     raise ValueError(kind)
 
 
@@ -220,8 +217,8 @@ def _(c, sections, kind, variant, text):
     c.equal(done.boxes, [], "message boxes")
     c.expect_exit(done, -1)
     # A VM's own description of its exception may come first; the message is the last line.
-    c.check(done.stderr.endswith(stderr_line(text)), "standard error %r does not end in %r"
-            % (done.stderr[-400:], stderr_line(text)))
+    c.check(done.stderr.endswith(msg.on_stderr(text)), "standard error %r does not end in %r"
+            % (done.stderr[-400:], msg.on_stderr(text)))
     c.equal(done.stderr.count(text.rstrip("\n")), 1, "times the message was written")
 
 
@@ -238,7 +235,7 @@ def _(c):
     shutil.copy(c.arch.fixture("fakeole32", "ole32.dll"), folder / "ole32.dll")
     code, out, err = run(["wine", str(folder / name)])
     c.equal((code, out), (255, b""), "exit code and standard output")
-    c.equal(err, b"COM error: failed to initialize (errno = -2147417850).\n", "standard error")
+    c.equal(err, (msg.COM_FAILED % -2147417850).encode(), "standard error")
 
 
 @bed.case("console twin: an exception out of main is described on standard error, then -1")
@@ -271,7 +268,7 @@ def _(c):
     done = bed.launch(c.arch, folder / "MyApp.com", b"MyApp.com")
     c.equal(done.boxes, [], "message boxes")
     c.expect_exit(done, -1)
-    c.equal(done.stderr, stderr_line(bed.MSG_NO_MAIN_CLASS), "standard error")
+    c.equal(done.stderr, msg.on_stderr(msg.NO_MAIN_CLASS), "standard error")
 
 
 # ---- The UTF-8 builds ----------------------------------------------------------------------------
@@ -334,7 +331,7 @@ def _(c):
     shutil.rmtree(jre / "bin" / "client")
     code, out, err = run(["wine", str(exe)])
     c.equal(code, 255, "exit code as the shell sees it")
-    c.equal(err, stderr_line(bed.MSG_EXPLICIT_JRE).encode(), "standard error")
+    c.equal(err, msg.on_stderr(msg.EXPLICIT_JRE).encode(), "standard error")
     # The folder of the JRE named in the text: a private one without a library.
     folder = exe.parent
     (folder / "jre" / "bin").mkdir(parents=True)
@@ -342,7 +339,7 @@ def _(c):
     (folder / (EXE_STEM + ".ini")).write_bytes(
         b"[Java Runtime Environment]\r\nMain Class=A\r\n[Class Path]\r\nClass Path=a.jar\r\n")
     code, out, err = run(["wine", str(exe)])
-    c.equal(err, stderr_line(bed.MSG_NO_JVM % (bed.winpath(folder) + "\\jre\\")).encode("utf-8"),
+    c.equal(err, msg.on_stderr(msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")).encode("utf-8"),
             "standard error")
 
 
