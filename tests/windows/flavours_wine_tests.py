@@ -325,6 +325,33 @@ def _(c, name, bom):
         c.equal(out, b"".join(a + b"\r\n" for a in expected), "main's standard output")
 
 
+# Values around the settings reader's first buffers (256 and 512 bytes), in characters of two,
+# three and four bytes, so that one of them straddles the buffer's end: the reader must read again
+# rather than keep a value cut before a character that did not fit.
+LONG_VALUES = [("%d-byte characters, %d bytes" % (len(ch.encode("utf-8")), total), ch, total)
+               for ch in ("\u03b1", "\u4e2d", "\U0001F600")
+               for total in (254, 256, 258, 510, 514)]
+
+
+@bed.table("utf-8 build: long values whole", LONG_VALUES)
+def _(c, character, total):
+    width = len(character.encode("utf-8"))
+    class_path = "a" * (total % width) + character * (total // width)
+    folder = c.folder / "app"
+    folder.mkdir()
+    shutil.copy(flavour(c.arch, "jlaunch-console-utf8"), folder / "app.exe")
+    bed.make_jre(c.arch, folder)
+    (folder / "app.ini").write_bytes(
+        ("[Java Runtime Environment]\r\nMain Class=A\r\n[Class Path]\r\nClass Path=%s\r\n"
+         % class_path).encode("utf-8"))
+    code, _, err = run(["wine", str(folder / "app.exe")])
+    record = bed.record_of(folder)
+    c.expect_clean_record(record)
+    c.equal((code, err), (0, b""), "exit code and standard error")
+    c.equal(raw_options(record or [])[:1], [("-Djava.class.path=" + class_path).encode("utf-8")],
+            "class path")
+
+
 @bed.case("utf-8 build: a message with a Unicode path reaches standard error as UTF-8")
 def _(c):
     exe, jre = unicode_app(c, "jlaunch-console-utf8")
