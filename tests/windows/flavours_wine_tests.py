@@ -222,6 +222,28 @@ def _(c, sections, kind, variant, text):
     c.equal(done.stderr.count(text.rstrip("\n")), 1, "times the message was written")
 
 
+@bed.table("console twin: on a real console a message reads right whatever its code page", [
+    ("plain", "jlaunch-console", "caf\u00e9 \u00c5"),
+    # No emoji: Wine's console shows each half of a surrogate pair as U+FFFD on a terminal.
+    ("UTF-8", "jlaunch-console-utf8", "\u6587\u4ef6 \u03b1 e\u0301"),
+])
+def _(c, name, folder_name):
+    # A pseudo-terminal makes Wine give the process a console, whose code page (437) is not the
+    # ANSI one: bytes written as they are would show "café" as "cafΘ".
+    folder = c.folder / folder_name
+    (folder / "jre" / "bin").mkdir(parents=True)
+    (folder / "jre" / "bin" / "java.dll").write_bytes(b"")
+    shutil.copy(flavour(c.arch, name), folder / "MyApp.com")
+    bed.write_ini(folder / "MyApp.ini", bed.settings())
+    command = "wine '%s'; code=$?; echo; echo exit=$code" % (folder / "MyApp.com")
+    _, out, _ = run(["script", "-qec", command, "/dev/null"])
+    # The terminal's control sequences and the console's line wraps are no part of the text.
+    shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", out).replace(b"\r\r\n", b"")
+    text = msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")
+    c.check(text.encode("utf-8") in shown, "%r not in what the terminal showed: %r" % (text, out))
+    c.check(shown.endswith(b"exit=255\r\n"), "exit code not 255: %r" % out[-40:])
+
+
 @bed.case("console twin: COM start-up failure on standard error")
 def _(c):
     name = "comfail.com"
