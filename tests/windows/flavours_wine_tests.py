@@ -4,8 +4,9 @@ beside MyApp.exe), the UTF-8 builds, and the plain build left as it was.
 
 The cases use the Wine test bed of wine_tests.py. The console twin is run the ways a user or a
 script runs it: straight from the POSIX shell (Wine gives it the shell's standard streams), from
-cmd through a batch file (which finds MyApp.com before MyApp.exe and sees %ERRORLEVEL%), and
-through msgbox.exe, which would describe any box it showed. The UTF-8 builds get their Unicode
+cmd through a batch file (which finds MyApp.com before MyApp.exe and sees %ERRORLEVEL%), on a
+pseudo-terminal (where Wine gives it a real console), and through msgbox.exe, which would describe
+any box it showed. The UTF-8 builds get their Unicode
 command line from Wine, which converts the POSIX arguments.
 
 Usage: flavours_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
@@ -64,7 +65,8 @@ def raw_options(record):
 
 
 def twin_app(c, sections, name="MyApp"):
-    """MyApp.exe and its console twin MyApp.com with one MyApp.ini; the folder is the JRE."""
+    """MyApp.exe and its console twin MyApp.com with one MyApp.ini (none when `sections` is
+    None); gives the folder, where a case puts a JRE when it wants one."""
     folder = c.folder / "app"
     folder.mkdir(parents=True, exist_ok=True)
     shutil.copy(c.arch.exe, folder / (name + ".exe"))
