@@ -100,6 +100,12 @@ SHADOWS = [
     ("True does not", "True", 0),
     ("TRUE does not", "TRUE", 0),
     ("1 does not", "1", 0),
+    ("yes does not", "yes", 0),
+    # The INI reader trims blanks around a value and takes off a pair of quotes around it; the
+    # quoted "true" shows that a blank kept inside quotes is what stops the shadow.
+    ("\"true\" in quotes gives it", "\"true\"", CS_DROPSHADOW),
+    ("a blank kept before true does not", "\" true\"", 0),
+    ("a blank kept after true does not", "\"true \"", 0),
     ("no value does not", None, 0),
 ]
 
@@ -179,6 +185,65 @@ def _(c, kind, owner):
     c.expect_failure(bed.launch(c.arch, exe), bed.msg.NO_MAIN_CLASS, owner=owner)
 
 
+# A relative bitmap path is relative to the process's current folder, not to the exe's: the
+# launcher runs in a folder of its own, and the bitmap lies either there or beside the exe.
+RELATIVE_BITMAPS = [
+    ("relative to the current folder: shown", "cwd", "SplashScreenWindow"),
+    ("relative, beside the exe only: none", "exe", "none"),
+]
+
+
+@bed.table("splash bitmap path", RELATIVE_BITMAPS)
+def _(c, where, owner):
+    exe = c.app(bed.settings(main_class=None, splash="pics\\splash.bmp"))
+    cwd = c.folder / "work"
+    cwd.mkdir()
+    base = cwd if where == "cwd" else exe.parent
+    (base / "pics").mkdir()
+    pattern_bmp(base / "pics" / "splash.bmp")
+    done = bed.launch(c.arch, exe, cwd=bed.winpath(cwd))
+    c.expect_failure(done, bed.msg.NO_MAIN_CLASS, owner=owner)
+
+
+# ---- Every failure's box is owned by the splash window ------------------------------------------
+
+# (name, what is wrong, expected text given the exe's folder)
+FAILURES = [
+    ("no runtime anywhere: the download message", "nothing",
+     lambda folder: bed.msg.DOWNLOAD % "latest version"),
+    ("JRE Path without a JVM library", "explicit", lambda folder: bed.msg.EXPLICIT_JRE),
+    ("private runtime without a JVM library", "nojvm",
+     lambda folder: bed.msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")),
+    ("a JVM library that does not load", "load",
+     lambda folder: bed.msg.LOAD % (bed.winpath(folder) + "\\jre\\bin\\client\\jvm.dll", 193)),
+    ("a JVM library without JNI_CreateJavaVM", "entry", lambda folder: bed.msg.NO_EXPORT % 127),
+    ("the VM is not created", "create", lambda folder: bed.msg.CREATE),
+    ("the main class is not found", "mainclass",
+     lambda folder: bed.msg.MAIN_CLASS % "com/example/App"),
+]
+
+
+@bed.table("splash owner", FAILURES)
+def _(c, fault, text):
+    bmp = c.folder / "splash.bmp"
+    bed.write_bmp(bmp)
+    params = {"create": "-Dfixture.refuse=1", "mainclass": "-Dfixture.missingclass=1"}.get(fault)
+    jre_path = None
+    if fault == "explicit":
+        jre_path = bed.winpath(c.folder / "empty")
+        (c.folder / "empty" / "bin").mkdir(parents=True)
+    exe = c.app(bed.settings(params=params, jre_path=jre_path, splash=bed.winpath(bmp)))
+    if fault == "nothing":
+        bed.set_registry(c.arch, [])
+    elif fault != "explicit":
+        variant = "fakejvm_nocreate" if fault == "entry" else "fakejvm"
+        jre = bed.make_jre(c.arch, exe.parent / "jre", jvm_dirs=() if fault == "nojvm" else
+                           ("client",), variant=variant)
+        if fault == "load":
+            (jre / "bin" / "client" / "jvm.dll").write_bytes(b"not a library")
+    c.expect_failure(bed.launch(c.arch, exe), text(exe.parent), owner="SplashScreenWindow")
+
+
 def main():
     # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
     # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
@@ -186,7 +251,7 @@ def main():
     if os.environ.get("JLAUNCH_WINEPREFIX"):
         bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
     own = [entry for entry in bed.CASES if entry[0].startswith("splash window")
-           or entry[0].startswith("splash bitmap")]
+           or entry[0].startswith("splash bitmap") or entry[0].startswith("splash owner")]
     bed.CASES[:] = own
     return bed.main()
 
