@@ -1,6 +1,8 @@
 // Error reports as message boxes, or as text on standard error for the console executables.
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -21,11 +23,10 @@ void WriteStandardError(const CString& text) {
     const int length =
         MultiByteToWideChar(CP_ACP, 0, line.GetString(), line.GetLength(), nullptr, 0);
     if (length > 0) {
-      wchar_t* wide = new wchar_t[static_cast<size_t>(length)];
-      MultiByteToWideChar(CP_ACP, 0, line.GetString(), line.GetLength(), wide, length);
+      std::vector<wchar_t> wide(static_cast<size_t>(length));
+      MultiByteToWideChar(CP_ACP, 0, line.GetString(), line.GetLength(), wide.data(), length);
       DWORD written = 0;
-      WriteConsoleW(handle, wide, static_cast<DWORD>(length), &written, nullptr);
-      delete[] wide;
+      WriteConsoleW(handle, wide.data(), static_cast<DWORD>(length), &written, nullptr);
       return;
     }
   }
