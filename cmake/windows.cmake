@@ -3,7 +3,9 @@
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(JLAUNCH_VERSION "0.1.0.0" CACHE STRING "Version stamped into the executable, four numbers")
+# The release's version, stamped into the executables and named in the release archive.
+file(STRINGS ${CMAKE_SOURCE_DIR}/VERSION _jlaunch_version LIMIT_COUNT 1)
+set(JLAUNCH_VERSION "${_jlaunch_version}" CACHE STRING "Version stamped into the executable, four numbers")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(JLAUNCH_MANIFEST_ARCH amd64)
 else()
@@ -86,4 +88,5 @@ if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/msgbox)
   add_subdirectory(tests/fixtures/fakeole32)
   add_subdirectory(tests/fixtures/splashprobe)
+  add_subdirectory(tests/fixtures/iniprobe)
 endif()
