@@ -4,6 +4,6 @@ file(GLOB JLAUNCH_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_fuz
 foreach(source ${JLAUNCH_FUZZ_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE jlaunch_core)
+  target_link_libraries(${name} PRIVATE jlaunch_core jlaunch_binary)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endforeach()
