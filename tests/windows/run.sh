@@ -16,4 +16,5 @@ done
 status=0
 python3 tests/windows/wine_tests.py "$@" || status=1
 python3 tests/windows/splash_wine_tests.py "$@" || status=1
+python3 tests/windows/brand_wine_tests.py "$@" || status=1
 exit $status
