@@ -34,6 +34,7 @@ void ExpectWellFormed(const Bytes& data, size_t offset, size_t end, int depth = 
   ASSERT_LT(depth, 6);
   ASSERT_EQ(offset % 4, 0u);
   const uint16_t length = binary::ReadU16(data, offset, "");
+  ASSERT_GE(length, 6);
   ASSERT_LE(offset + length, end);
   size_t at = offset + 6;
   while (binary::ReadU16(data, at, "") != 0) at += 2;
@@ -46,6 +47,7 @@ void ExpectWellFormed(const Bytes& data, size_t offset, size_t end, int depth = 
   at = binary::AlignUp(at + (type == 1 ? 2 * valueLength : valueLength), 4);
   while (at < offset + length) {
     ExpectWellFormed(data, at, offset + length, depth + 1);
+    if (::testing::Test::HasFatalFailure()) return;
     at = binary::AlignUp(at + binary::ReadU16(data, at, ""), 4);
   }
 }
