@@ -184,10 +184,10 @@ Bytes ChangeVersionInfo(const Bytes* old, const VersionChanges& changes) {
   if (!strings.empty()) {
     VersionBlock* info = root.Child(U("StringFileInfo"));
     if (!info) {
-      VersionBlock fresh = EmptyVersionInfo();
+      const VersionBlock fresh = EmptyVersionInfo();
+      if (!root.Child(U("VarFileInfo"))) root.children.push_back(*fresh.Child(U("VarFileInfo")));
       root.children.insert(root.children.begin(), *fresh.Child(U("StringFileInfo")));
       info = &root.children.front();
-      if (!root.Child(U("VarFileInfo"))) root.children.push_back(*fresh.Child(U("VarFileInfo")));
     }
     if (info->children.empty())
       info->children.push_back(
