@@ -110,6 +110,10 @@ PeImage PeImage::Parse(Bytes file) {
     if (section.rawSize != 0 && !InRange(f.size(), section.rawOffset, section.rawSize)) {
       throw Error("damaged or cut executable (a section runs past the end of the file)");
     }
+    if (uint64_t{section.virtualAddress} + std::max(section.virtualSize, section.rawSize) >
+        0xFFFFFFFFull) {
+      throw Error("damaged executable (a section runs past the end of the address space)");
+    }
     image.sections_.push_back(section);
   }
   if (image.resourceRva_ != 0 || image.resourceSize_ != 0) {
@@ -353,7 +357,9 @@ bool PeImage::RelocationsReach(uint64_t rva) const {
 }
 
 Bytes PeImage::Write() const {
-  uint64_t imageEnd = 0, rawEnd = sizeOfHeaders_;
+  // The headers take the image's first pages; nothing new may go there.
+  uint64_t imageEnd = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
+  uint64_t rawEnd = sizeOfHeaders_;
   auto virtualEnd = [&](const Section& s) {
     return s.virtualAddress + AlignUp(std::max(s.virtualSize, s.rawSize), sectionAlignment_);
   };
@@ -375,6 +381,15 @@ Bytes PeImage::Write() const {
       if (other.virtualAddress > s.virtualAddress) after.push_back(&other);
     }
     const uint64_t rawStop = uint64_t{s.rawOffset} + s.rawSize;
+    // Cutting the file where its data begins must keep the headers and every other section.
+    bool othersBefore = s.rawOffset >= sizeOfHeaders_;
+    for (const Section& other : sections_) {
+      if (&other != &s && other.rawSize != 0 && other.virtualAddress < s.virtualAddress &&
+          uint64_t{other.rawOffset} + other.rawSize > s.rawOffset) {
+        othersBefore = false;
+      }
+    }
+    if (!othersBefore) continue;
     if (after.empty() && rawStop == rawEnd) {
       inPlace = &s;
     } else if (after.size() == 1 && after[0]->virtualAddress == relocationRva_ &&
@@ -409,6 +424,7 @@ Bytes PeImage::Write() const {
     if (numberOfDirectories_ <= kResourceDirectory) {
       throw Error("the executable has no resource directory entry");
     }
+    if (AlignUp(imageEnd, sectionAlignment_) > 0xFFFFFFFFull) throw Error("image too large");
     sectionRva = static_cast<uint32_t>(AlignUp(imageEnd, sectionAlignment_));
     rawOffset = static_cast<uint32_t>(AlignUp(rawEnd, fileAlignment_));
     out.assign(file_.begin(), file_.begin() + static_cast<ptrdiff_t>(rawEnd));
