@@ -211,13 +211,17 @@ void PeImage::ReadResources(uint32_t rva, uint32_t size) {
   }
 }
 
-Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva,
-                           uint32_t timeDateStamp, uint16_t majorVersion, uint16_t minorVersion) {
+void SortResources(std::vector<Resource>& resources) {
   std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
     if (!(a.type == b.type)) return a.type < b.type;
     if (!(a.name == b.name)) return a.name < b.name;
     return a.language < b.language;
   });
+}
+
+Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva,
+                           uint32_t timeDateStamp, uint16_t majorVersion, uint16_t minorVersion) {
+  SortResources(resources);
   struct NameGroup {
     size_t first, count;  // leaves
     uint32_t directory = 0, string = 0;

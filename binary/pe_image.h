@@ -92,7 +92,10 @@ class PeImage {
 // 4 checksum bytes at `checksumOffset` counted as zero, plus the file's length.
 uint32_t PeChecksum(const Bytes& file, size_t checksumOffset);
 
-// The resource section's bytes for a tree placed at `sectionRva`.
+// Puts resources in directory order (type, name, language), keeping the order of equal keys.
+void SortResources(std::vector<Resource>& resources);
+
+// The resource section's bytes for a tree placed at `sectionRva`, in directory order.
 Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva,
                            uint32_t timeDateStamp, uint16_t majorVersion, uint16_t minorVersion);
 

@@ -11,6 +11,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -55,10 +57,16 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 void RemoveFile(const std::string& path) { _wremove(Wide(path).c_str()); }
+void KeepMode(const std::string&, const std::string&) {}
 #else
 FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 bool ReplaceFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+// The copy keeps the input's permissions (its executable bits, say).
+void KeepMode(const std::string& from, const std::string& to) {
+  struct stat status;
+  if (stat(from.c_str(), &status) == 0) chmod(to.c_str(), status.st_mode & 07777);
 }
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 #endif
@@ -82,7 +90,8 @@ bool ReadFile(const std::string& path, binary::Bytes& bytes, std::string& error)
 }
 
 // Writes beside the target and renames, so that no half-written file ever bears its name.
-bool WriteFile(const std::string& path, const binary::Bytes& bytes, std::string& error) {
+bool WriteFile(const std::string& path, const binary::Bytes& bytes, const std::string& modeOf,
+               std::string& error) {
   const std::string temporary = path + ".brand-tmp";
   FILE* file = OpenFile(temporary, "wb");
   if (!file) {
@@ -91,6 +100,7 @@ bool WriteFile(const std::string& path, const binary::Bytes& bytes, std::string&
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = std::fclose(file) == 0 && ok;
+  if (ok) KeepMode(modeOf, temporary);
   if (ok && ReplaceFile(temporary, path)) return true;
   RemoveFile(temporary);
   error = path + ": cannot write";
@@ -175,6 +185,6 @@ int main(int argc, char** argv) {
   } catch (const binary::Error& e) {
     return Refuse(files[0] + ": " + e.what());
   }
-  if (!WriteFile(files[1], output, error)) return Refuse(error);
+  if (!WriteFile(files[1], output, files[0], error)) return Refuse(error);
   return 0;
 }

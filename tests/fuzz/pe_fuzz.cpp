@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // no room for a new section, say
   }
   const binary::PeImage again = binary::PeImage::Parse(written);
-  FUZZ_CHECK(SameTree(again.Resources(), image.Resources()));
+  // The same tree, in directory order whatever order the file had it in.
+  std::vector<binary::Resource> sorted = image.Resources();
+  binary::SortResources(sorted);
+  FUZZ_CHECK(SameTree(again.Resources(), sorted));
   FUZZ_CHECK(again.Is64() == image.Is64());
   FUZZ_CHECK(again.Write() == written);
 

@@ -94,11 +94,12 @@ def run_linux(args):
     return done.returncode, done.stderr.decode("utf-8", "replace")
 
 
-def run_windows(c, args):
-    """The arch's own jlaunch-brand.exe under Wine; paths become Z: paths."""
+def run_windows(c, args, tool_arch=None):
+    """A jlaunch-brand.exe under Wine (the case's arch's by default); paths become Z: paths."""
     converted = [bed.winpath(a) if isinstance(a, Path) else a for a in args]
-    done = bed.SESSION.run(["wine", str(c.arch.dir / "jlaunch-brand.exe")] + converted,
-                           check=False, timeout=120, lang=UTF8_LOCALE)
+    tool = (tool_arch or c.arch).dir / "jlaunch-brand.exe"
+    done = bed.SESSION.run(["wine", str(tool)] + converted, check=False, timeout=120,
+                           lang=UTF8_LOCALE)
     return done.returncode, done.stderr.decode("utf-8", "replace")
 
 
@@ -184,14 +185,18 @@ def _(c):
     c.check(imports[0] and imports[0] == imports[1], "imports changed")
 
 
-@bed.case("brand: the Linux and the Windows tool give the same bytes")
+@bed.case("brand: the Linux and both Windows tools give the same bytes")
 def _(c):
     out, icon, _ = branded(c)
-    again = c.folder / "windows.exe"
-    code, err = run_windows(c, [c.arch.exe, again] + brand_args(icon))
-    c.equal((code, err), (0, ""), "Windows tool's exit code and messages")
-    if again.exists():
-        c.check(again.read_bytes() == out.read_bytes(), "the two tools' outputs differ")
+    for tool_arch in bed.ARCHES:
+        if not (tool_arch.dir / "jlaunch-brand.exe").exists():
+            continue
+        again = c.folder / ("%s-tool.exe" % tool_arch.name)
+        code, err = run_windows(c, [c.arch.exe, again] + brand_args(icon), tool_arch)
+        c.equal((code, err), (0, ""), "%s tool's exit code and messages" % tool_arch.name)
+        if again.exists():
+            c.check(again.read_bytes() == out.read_bytes(),
+                    "the Linux and %s tools' outputs differ" % tool_arch.name)
     # Only the version: the icons stay, the other strings too.
     only_version = c.folder / "version-only.exe"
     code, err = run_linux([c.arch.exe, only_version, "--version", "3.0.0.1"])
