@@ -114,6 +114,15 @@ PeImage PeImage::Parse(Bytes file) {
         0xFFFFFFFFull) {
       throw Error("damaged executable (a section runs past the end of the address space)");
     }
+    // The loader maps sections in ascending order, each after the one before.
+    if (!image.sections_.empty()) {
+      const Section& previous = image.sections_.back();
+      if (section.virtualAddress <
+          previous.virtualAddress +
+              AlignUp(std::max(previous.virtualSize, previous.rawSize), image.sectionAlignment_)) {
+        throw Error("damaged executable (sections overlap or are out of order)");
+      }
+    }
     image.sections_.push_back(section);
   }
   if (image.resourceRva_ != 0 || image.resourceSize_ != 0) {
