@@ -99,6 +99,9 @@ PeImage PeImage::Parse(Bytes file) {
   if (!InRange(f.size(), image.sectionTable_, uint64_t{numberOfSections} * kSectionHeaderSize)) {
     throw Error(kDamaged);
   }
+  if (image.sizeOfHeaders_ < image.sectionTable_ + size_t{numberOfSections} * kSectionHeaderSize) {
+    throw Error("damaged executable (the headers are longer than SizeOfHeaders says)");
+  }
   for (uint16_t i = 0; i < numberOfSections; ++i) {
     const size_t header = image.sectionTable_ + size_t{i} * kSectionHeaderSize;
     Section section;

@@ -265,6 +265,8 @@ const Damage kDamages[] = {
     {"sections overlapping",
      [](Sample& s) { binary::PutU32(s.file, s.layout.sectionTable + 40 + 12, s.layout.rva[0]); },
      "overlap"},
+    {"headers longer than their size",
+     [](Sample& s) { binary::PutU32(s.file, 0x80 + 24 + 60, 0x100); }, "SizeOfHeaders"},
     {"too many sections", [](Sample& s) { binary::PutU16(s.file, 0x80 + 6, 97); },
      "too many sections"},
     {"resource directory outside every section",
