@@ -191,10 +191,11 @@ def _(c):
     for tool_arch in bed.ARCHES:
         if not (tool_arch.dir / "jlaunch-brand.exe").exists():
             continue
-        again = c.folder / ("%s-tool.exe" % tool_arch.name)
+        # A file name outside the ANSI code page: the tool reads its UTF-16 command line.
+        again = c.folder / ("%s-tool-\u30d6\u30e9\u30f3\u30c9.exe" % tool_arch.name)
         code, err = run_windows(c, [c.arch.exe, again] + brand_args(icon), tool_arch)
         c.equal((code, err), (0, ""), "%s tool's exit code and messages" % tool_arch.name)
-        if again.exists():
+        if c.check(again.exists(), "no %s under its own name" % again.name):
             c.check(again.read_bytes() == out.read_bytes(),
                     "the Linux and %s tools' outputs differ" % tool_arch.name)
     # Only the version: the icons stay, the other strings too.
