@@ -86,6 +86,12 @@ void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error);
 // the launcher's own and an error icon; returns when the user has dismissed it.
 void ShowErrorBox(WindowHandle owner, const CString& text);
 
+// Where ShowErrorBox puts the text. The entry point chooses once, before the launch: a console
+// executable writes the text to standard error, ending in one line feed, and shows no box, since
+// its caller (often a script) reads that stream and cannot answer a box.
+enum class ErrorOutput { kErrorBox, kStandardError };
+void SetErrorOutput(ErrorOutput output);
+
 // ---- Registered runtimes ----------------------------------------------------------------------
 
 // The runtimes the system has registered, in listing order. A platform may have several sources,
