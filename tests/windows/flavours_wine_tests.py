@@ -336,9 +336,11 @@ def _(c, name, bom):
         return
     c.equal(code, 0, "exit code")
     c.equal(process_of(record), bed.winpath(exe).encode("utf-8"), "process path")
-    c.equal(raw_options(record), [("-Djava.class.path=" + CLASS_PATH).encode("utf-8"),
-                                  VM_OPTION.encode("utf-8"), b"-Dfixture.echo=1"], "VM options")
     expected = [a.encode("utf-8") for a in ARGUMENTS]
+    c.equal(raw_options(record), [("-Djava.class.path=" + CLASS_PATH).encode("utf-8"),
+                                  VM_OPTION.encode("utf-8"), b"-Dfixture.echo=1",
+                                  b"-Dsun.java.command=com.example.App " + b" ".join(expected)],
+            "VM options")
     c.equal(bed.args_of(record), expected, "main arguments")
     c.check("getproperty sun.jnu.encoding" in record and "forname UTF-8" in record,
             "sun.jnu.encoding not answered as UTF-8")
@@ -420,9 +422,11 @@ def _(c):
             c.check(re.fullmatch(rb"[\x20-\xff]+", got) and got != argument.encode("utf-8"),
                     "argument %r arrived as %r" % (argument, got))
     c.equal(len(bed.args_of(record)), len(ARGUMENTS), "number of arguments")
+    # sun.java.command joins the arguments as main got them.
     c.equal(raw_options(record), [("-Djava.class.path=" + CLASS_PATH).encode("cp1252", "replace"),
-                                  VM_OPTION.encode("cp1252", "replace"), b"-Dcaf\xe9=\xc5"],
-            "VM options")
+                                  VM_OPTION.encode("cp1252", "replace"), b"-Dcaf\xe9=\xc5",
+                                  b"-Dsun.java.command=com.example.App "
+                                  + b" ".join(bed.args_of(record))], "VM options")
     c.equal(process_of(record), bed.winpath(exe).encode("cp1252"), "process path")
 
 
