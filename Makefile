@@ -13,7 +13,7 @@ FUZZ_LONG_SECONDS ?= 1800
 FUZZ_RUNS ?= 10000000
 
 .PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo \
-        bench fuzz format clean deps-hardening build-asan build-fuzz test-hardening
+        bench fuzz format format-check clean deps-hardening build-asan build-fuzz test-hardening
 
 all: build
 
@@ -44,6 +44,7 @@ test-windows: build-windows
 	bash tests/windows/run.sh
 
 test: deps
+	$(MAKE) format-check
 	$(MAKE) test-linux
 	$(MAKE) test-windows
 	$(MAKE) test-hardening
@@ -82,8 +83,15 @@ demo: deps-linux build-linux
 bench:
 	bash bench/run.sh
 
+# The tracked C and C++ sources, as clang-format should leave them.
+FORMATTED = git ls-files '*.cpp' '*.h' '*.c'
+
 format:
-	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
+	$(FORMATTED) | xargs clang-format -i
+
+# Fails on the first difference from the formatting of .clang-format; part of `make test`.
+format-check:
+	$(FORMATTED) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -1,3 +1,4 @@
+// Decoding Windows bitmap files into top-down 0x00RRGGBB pixels, with every size checked first.
 #include "base/bmp_reader.h"
 
 namespace bmp {

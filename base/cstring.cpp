@@ -1,3 +1,4 @@
+// CString: the counted 8-bit string, scanned character by character in the system's code page.
 #include "base/cstring.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// FormatMessageText: the printf-like formatting of the launcher's messages (%s and %d only).
 #include "base/format.h"
 
 #include <cstring>

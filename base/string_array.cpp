@@ -1,3 +1,4 @@
+// CStringArray's search and SplitString, the general splitting of a text at a separator.
 #include "base/string_array.h"
 
 #include "base/text.h"

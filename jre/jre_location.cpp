@@ -1,3 +1,5 @@
+// Where the runtime comes from: the explicit "JRE Path", a private runtime, else the installed
+// ones.
 #include "jre/jre_location.h"
 
 #include "launcher/error_report.h"

@@ -1,3 +1,4 @@
+// The installed runtimes: listed, filtered by the version bounds and chosen by preference.
 #include "jre/registered_jre.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The argument lists: the command line and the VM parameters split by one tokenizing rule.
 #include "launcher/arguments.h"
 
 #include "launcher/java_launcher.h"

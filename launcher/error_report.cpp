@@ -1,3 +1,4 @@
+// The launcher's failure reports: one message, owned by the splash window when there is one.
 #include "launcher/error_report.h"
 
 #include "base/format.h"

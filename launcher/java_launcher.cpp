@@ -1,3 +1,5 @@
+// The launch sequence: start-up, the stages in their fixed order, and the teardown in every
+// outcome.
 #include "launcher/java_launcher.h"
 
 #include "launcher/error_report.h"

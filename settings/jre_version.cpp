@@ -1,3 +1,4 @@
+// JreVersion: four version components parsed from text, compared, matched and formatted.
 #include "settings/jre_version.h"
 
 #include "base/format.h"

@@ -1,3 +1,4 @@
+// The settings file: its path beside the executable, reading one value, and every key of a launch.
 #include "settings/settings_file.h"
 
 #include <vector>

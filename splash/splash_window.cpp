@@ -1,3 +1,4 @@
+// The splash window: a borderless topmost window centred on the screen that shows a bitmap file.
 #include "splash/splash_window.h"
 
 #include "base/text.h"

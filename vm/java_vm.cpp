@@ -1,3 +1,4 @@
+// Loading the JVM library and creating the VM with the class path and the VM parameters.
 #include <vector>
 
 #include "base/format.h"

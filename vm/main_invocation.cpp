@@ -1,3 +1,4 @@
+// Calling the main class's main: the class found, the arguments as Java strings, the detach.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
 

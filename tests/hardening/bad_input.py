@@ -33,19 +33,20 @@ JVM_LIBRARY = "lib/server/libjvm.so"
 RECORD = "jvm-record.txt"
 SANITIZER_FAILURE = 99
 
-DOWNLOAD_JRE = ("Java Runtime Environment (JRE) not found. Please download and install JRE (%s) "
-                "from: \nhttps://www.java.com/download/\n")
-EXPLICIT_JRE_MISSING = ("Java Runtime Environment (JRE) not found. Please specify a valid JRE path "
-                        "in the \"JRE Path\" INI file entry.\n")
-NO_CLASS_PATH = "Java Class Path was not specified in INI file.\n"
-NO_MAIN_CLASS = "Main class was not specified in INI file.\n"
-NO_CREATE = re.compile(r"^Windows exception: cannot find CreateJavaVM JNI \(errno = -?\d+\)\.$", re.M)
-CREATE_FAILED = "JNI exception: failed to create the Java VM.\n"
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+import messages as msg  # noqa: E402  (the expected texts, written once for every Python test)
+
+DOWNLOAD_JRE = msg.on_stderr(msg.DOWNLOAD)
+EXPLICIT_JRE_MISSING = msg.on_stderr(msg.EXPLICIT_JRE)
+NO_CLASS_PATH = msg.on_stderr(msg.NO_CLASS_PATH)
+NO_MAIN_CLASS = msg.on_stderr(msg.NO_MAIN_CLASS)
+NO_CREATE = re.compile("^" + re.escape(msg.NO_EXPORT.split("%d")[0]) + r"-?\d+\)\.$", re.M)
+CREATE_FAILED = msg.CREATE
 
 
 def load_failure(path):
     """The load failure message for `path`: a non-zero error number, then the loader's reason."""
-    return re.compile(r"^Failed to load Java VM library: " + re.escape(path) +
+    return re.compile("^" + re.escape(msg.LOAD_PREFIX + path) +
                       r" \(errno = -?[1-9]\d*\)\.\n.+\n", re.M)
 
 
@@ -289,8 +290,7 @@ def case_private_jre_without_jvm(t):
     t.jre(t.app, library=None, marker=True)
     t.settings("[Class Path]\nClass Path=cp\n[Java Runtime Environment]\nMain Class=fixture.Main\n")
     t.expect_exit = 255
-    t.expect_message = ("Java Virtual Machine (JVM) not found in JRE directory %s/. Please "
-                        "reinstall JRE.\n" % t.app)
+    t.expect_message = msg.on_stderr(msg.NO_JVM % (t.app + "/"))
 
 
 def bad_library(make):
@@ -474,7 +474,7 @@ CASES.update({
     "vm: unrecognised option": fixture_switch("-bogus", CREATE_FAILED,
                                               [b"refused unrecognised -bogus"]),
     "vm: main class missing": fixture_switch(
-        "-Dfixture.missingclass=1", "Could not find the main class fixture/Main.\n",
+        "-Dfixture.missingclass=1", msg.MAIN_CLASS % "fixture/Main",
         [b"findclass fixture/Main missing"]),
     "vm: main throws": case_main_throws,
     "paths: longer than 260 characters": case_long_paths,

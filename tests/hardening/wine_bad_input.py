@@ -21,7 +21,7 @@ bed.PREFIX = bed.BUILD / "wineprefix-hardening"
 bed.WORK = bed.BUILD / "wine-bad-input"
 bed.CASES.clear()
 
-SETTINGS_MESSAGES = (bed.MSG_NO_CLASS_PATH, bed.MSG_NO_MAIN_CLASS)
+SETTINGS_MESSAGES = (bed.msg.NO_CLASS_PATH, bed.msg.NO_MAIN_CLASS)
 MIB = 1024 * 1024
 
 
@@ -115,8 +115,8 @@ def _(c):
     done = launch_unchanged(c, exe)
     c.expect_exit(done, -1)
     if c.equal(len(done.boxes), 1, "message boxes"):
-        c.check(re.match(r"Java Runtime Environment \(JRE\) not found\. Please download and "
-                         r"install JRE \(between 2147483647\.1[.0]* and 2147483647[.65535]*\)",
+        c.check(re.match(re.escape(bed.msg.DOWNLOAD.split("(%s)")[0]) +
+                         r"\(between 2147483647\.1[.0]* and 2147483647[.65535]*\)",
                          done.boxes[0]["text"]), "unexpected text %r" % done.boxes[0]["text"])
 
 
@@ -141,8 +141,7 @@ def _(c, length):
     done = launch_unchanged(c, exe)
     c.expect_exit(done, -1)
     if c.equal(len(done.boxes), 1, "message boxes"):
-        c.check(done.boxes[0]["text"].startswith("Failed to load Java VM library: %s (errno = "
-                                                 % bed.winpath(library)),
+        c.check(done.boxes[0]["text"].startswith(bed.msg.LOAD_START % bed.winpath(library)),
                 "unexpected text %r" % done.boxes[0]["text"])
 
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_fixture.h"
+#include "support/launch_fixture.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -114,26 +115,25 @@ TEST(FixtureVm, DecodesWithTheNativeEncodingOrFallsBack) {
 struct FailureCase {
   const char* variant;
   const char* parameters;
-  const char* message;  // exact standard error after the fixture's own lines
+  std::string message;  // exact standard error after the fixture's own lines
   const char* why;
 };
 
 TEST(FixtureVm, FailuresGiveTheirMessageAndMinusOne) {
   const FailureCase cases[] = {
-      {"fakejvm_nocreate", "", "Windows exception: cannot find CreateJavaVM JNI (errno = 2).\n",
+      {"fakejvm_nocreate", "", std::string(messages::kNoCreateEntryStart) + "2).\n",
        "no JNI_CreateJavaVM"},
-      {"fakejvm_nodefault", "", "Windows exception: cannot find CreateJavaVM JNI (errno = 2).\n",
+      {"fakejvm_nodefault", "", std::string(messages::kNoCreateEntryStart) + "2).\n",
        "no JNI_GetDefaultJavaVMInitArgs"},
-      {"fakejvm", "-Dfixture.refuse=1", "JNI exception: failed to create the Java VM.\n",
-       "creation refused"},
-      {"fakejvm", "-Dfixture.nomain=clean", "No main method found in specified class.\n",
-       "no main, nothing pending"},
+      {"fakejvm", "-Dfixture.refuse=1", messages::kCreateFailed, "creation refused"},
+      {"fakejvm", "-Dfixture.nomain=clean", messages::kNoMainMethod, "no main, nothing pending"},
       {"fakejvm", "-Dfixture.nomain=pending", "", "no main, exception described only"},
       {"fakejvm", "-Dfixture.detachfail=1", "", "detaching fails"},
       {"fakejvm", "-Dfixture.throw=1", "", "main throws"},
-      {"fakejvm", "-Dfixture.missingclass=1", "Could not find the main class demo/Main.\n",
-       "class not found"},
-      {"fakejvm", "-Dfixture.nostringclass=1", "Failed to load Main Class: demo/Main.\n",
+      {"fakejvm", "-Dfixture.missingclass=1",
+       messages::Format(messages::kMainClassNotFound, "demo/Main"), "class not found"},
+      {"fakejvm", "-Dfixture.nostringclass=1",
+       messages::Format(messages::kLoadMainClassFailed, "demo/Main"),
        "no Java string for the class name"},
   };
   for (const FailureCase& c : cases) {
@@ -182,8 +182,7 @@ TEST(FixtureVm, LoadFailuresOfTheLibrarysOwnNeedsAreReported) {
       continue;
     }
     EXPECT_EQ(result.exitCode, 255) << c.reason;
-    const std::string message =
-        "Failed to load Java VM library: " + library.string() + " (errno = ";
+    const std::string message = messages::Format(messages::kLoadFailedStart, library.string());
     EXPECT_EQ(result.err.rfind(message, 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     EXPECT_TRUE(launch.Record().empty()) << "nothing of the library ran";

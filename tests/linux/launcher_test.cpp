@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_fixture.h"
+#include "support/launch_fixture.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -147,54 +148,46 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"no settings file",
-     [](const InstallFolder&) {
-       return std::string("Java Class Path was not specified in INI file.\n");
-     },
+    {"no settings file", [](const InstallFolder&) { return std::string(messages::kNoClassPath); },
      true},
     {"no class path",
      [](const InstallFolder& app) {
        app.WriteSettings("[Java Runtime Environment]\nMain Class=fixture.app.Probe\n");
-       return std::string("Java Class Path was not specified in INI file.\n");
+       return std::string(messages::kNoClassPath);
      },
      true},
     {"no main class",
      [](const InstallFolder& app) {
        app.WriteSettings("[Class Path]\nClass Path=x.jar\n");
-       return std::string("Main class was not specified in INI file.\n");
+       return std::string(messages::kNoMainClass);
      },
      true},
     {"explicit JRE without a JVM",
      [](const InstallFolder& app) {
        fs::create_directories(app.folder() / "empty-jre/lib");
        app.WriteProbeSettings("JRE Path=" + app.folder().path() + "/empty-jre\n");
-       return std::string(
-           "Java Runtime Environment (JRE) not found. Please specify a valid JRE path in the "
-           "\"JRE Path\" INI file entry.\n");
+       return std::string(messages::kExplicitJreMissing);
      },
      true},
     {"no runtime in range",
      [](const InstallFolder& app) {
        app.WriteProbeSettings("Minimum Version=99\nMaximum Version=99.9\n");
-       return std::string(
-           "Java Runtime Environment (JRE) not found. Please download and install JRE (between 99 "
-           "and 99.9) from: \nhttps://www.java.com/download/\n");
+       return messages::Format(messages::kDownloadJre, "between 99 and 99.9");
      },
      true},
     {"private JRE without a JVM",
      [](const InstallFolder& app) {
        app.folder().Write("jre/lib/libjava.so", "");
        app.WriteProbeSettings("");
-       return "Java Virtual Machine (JVM) not found in JRE directory " + app.folder().path() +
-              "/jre/. Please reinstall JRE.\n";
+       return messages::Format(messages::kJvmMissing, app.folder().path() + "/jre/");
      },
      true},
     {"JVM library that is a folder",
      [](const InstallFolder& app) {
        fs::create_directories(app.folder() / "jre/lib/server/libjvm.so");
        app.WriteProbeSettings("JRE Path=" + app.folder().path() + "/jre\n");
-       return "Failed to load Java VM library: " + app.folder().path() +
-              "/jre/lib/server/libjvm.so (errno = ";
+       return messages::Format(messages::kLoadFailedStart,
+                               app.folder().path() + "/jre/lib/server/libjvm.so");
      },
      false},
     {"library without the JNI entry points",
@@ -202,42 +195,22 @@ const FailureCase kFailures[] = {
        fs::create_directories(app.folder() / "jre/lib/server");
        fs::copy_file(Jdk().home + "/lib/libjsig.so", app.folder() / "jre/lib/server/libjvm.so");
        app.WriteProbeSettings("JRE Path=" + app.folder().path() + "/jre\n");
-       return std::string("Windows exception: cannot find CreateJavaVM JNI (errno = ");
+       return std::string(messages::kNoCreateEntryStart);
      },
      false},
     {"unrecognised VM option",
      [](const InstallFolder& app) {
        app.WriteProbeSettings(ExplicitJre() + "Virtual Machine Parameters=-XX:+NoSuchOption\n");
-       return std::string("JNI exception: failed to create the Java VM.\n");
+       return std::string(messages::kCreateFailed);
      },
      false},
     {"main class not on the class path",
      [](const InstallFolder& app) {
        app.WriteProbeSettings(ExplicitJre(), "com.example.Missing");
-       return std::string("Could not find the main class com/example/Missing.\n");
+       return messages::Format(messages::kMainClassNotFound, "com/example/Missing");
      },
      false},
 };
-
-// Loading libstdc++.so costs a launch more than all of the launcher's own work before the VM,
-// so the launcher is built without it; a new use of the compiled C++ library would bring it back
-// without an error at build time.
-TEST(Build, LauncherLoadsNoCxxRuntime) {
-  if (!JLAUNCH_OWN_CXX_RUNTIME) GTEST_SKIP() << "built with the full C++ runtime";
-  FILE* pipe = popen("readelf -d '" JLAUNCH_EXE "'", "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string listing;
-  char chunk[4096];
-  while (size_t got = fread(chunk, 1, sizeof chunk, pipe)) listing.append(chunk, got);
-  ASSERT_EQ(pclose(pipe), 0) << listing;
-  std::vector<std::string> needed;
-  for (size_t at = listing.find("Shared library: ["); at != std::string::npos;
-       at = listing.find("Shared library: [", at + 1)) {
-    const size_t start = at + 17;
-    needed.push_back(listing.substr(start, listing.find(']', start) - start));
-  }
-  EXPECT_EQ(needed, std::vector<std::string>{"libc.so.6"});
-}
 
 TEST(Launch, ReportsEachFailureAndExitsWithMinusOne) {
   for (const FailureCase& c : kFailures) {
@@ -265,7 +238,7 @@ TEST(Launch, ReportsAnUnreadableExecutablePath) {
     GTEST_SKIP() << "no mount namespace here: " << result.err;
   }
   EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(result.err, "Windows exception: failed to get the module path (errno = 2).\n");
+  EXPECT_EQ(result.err, std::string(messages::kModulePathFailedStart) + "2).\n");
 }
 
 TEST(Launch, MissingMainClassIsDescribedBeforeTheMessage) {

@@ -1,3 +1,4 @@
+// Tests of the tokenizing rule of the command line and the VM parameters.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of CString: empty and null, counted text, Left/Mid, appending, Find/Replace, buffers.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the message formatting.
 #include <gtest/gtest.h>
 
 #include <climits>

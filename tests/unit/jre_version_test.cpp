@@ -1,3 +1,4 @@
+// Tests of JreVersion: parsing, comparing, matching families and the range texts of messages.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -177,7 +177,7 @@ def _(c, kind, owner):
         bmp.write_text("not a picture\n")
     splash = "" if kind == "empty" else bed.winpath(bmp)
     exe = c.app(bed.settings(main_class=None, splash=splash))
-    c.expect_failure(bed.launch(c.arch, exe), bed.MSG_NO_MAIN_CLASS, owner=owner)
+    c.expect_failure(bed.launch(c.arch, exe), bed.msg.NO_MAIN_CLASS, owner=owner)
 
 
 # ---- The wait for the application's window ------------------------------------------------------

@@ -26,20 +26,8 @@ BUILD = ROOT / "build"
 PREFIX = BUILD / "wineprefix"
 WORK = BUILD / "wine-tests"
 
-DOWNLOAD_URL = "https://www.java.com/download/"
-MSG_NO_CLASS_PATH = "Java Class Path was not specified in INI file."
-MSG_NO_MAIN_CLASS = "Main class was not specified in INI file."
-MSG_EXPLICIT_JRE = ('Java Runtime Environment (JRE) not found. Please specify a valid JRE path in '
-                    'the "JRE Path" INI file entry.')
-MSG_DOWNLOAD = ("Java Runtime Environment (JRE) not found. Please download and install JRE (%s) "
-                "from: \n" + DOWNLOAD_URL)
-MSG_NO_JVM = "Java Virtual Machine (JVM) not found in JRE directory %s. Please reinstall JRE."
-MSG_LOAD = "Failed to load Java VM library: %s (errno = %d).\n"
-MSG_NO_EXPORT = "Windows exception: cannot find CreateJavaVM JNI (errno = 127).\n"
-MSG_CREATE = "JNI exception: failed to create the Java VM.\n"
-MSG_LOAD_MAIN = "Failed to load Main Class: %s.\n"
-MSG_MAIN_CLASS = "Could not find the main class %s.\n"
-MSG_NO_MAIN = "No main method found in specified class.\n"
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+import messages as msg  # noqa: E402  (the expected texts, written once for every Python test)
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
                "comctl32.dll", "msvcrt.dll"}
@@ -562,7 +550,7 @@ def _(c, line, owner):
     bmp = c.folder / "splash.bmp"
     write_bmp(bmp)
     exe = c.app(settings(main_class=None, splash=winpath(bmp)))
-    c.expect_failure(launch(c.arch, exe, line), MSG_NO_MAIN_CLASS, owner=owner)
+    c.expect_failure(launch(c.arch, exe, line), msg.NO_MAIN_CLASS, owner=owner)
 
 
 # ---- Settings file -------------------------------------------------------------------------------
@@ -659,10 +647,10 @@ def _(c):
 # ---- Messages ------------------------------------------------------------------------------------
 
 SETTINGS_MESSAGES = [
-    ("no settings file", None, MSG_NO_CLASS_PATH),
-    ("no class path", settings(class_path=None), MSG_NO_CLASS_PATH),
-    ("empty class path", settings(class_path=""), MSG_NO_CLASS_PATH),
-    ("no main class", settings(main_class=None), MSG_NO_MAIN_CLASS),
+    ("no settings file", None, msg.NO_CLASS_PATH),
+    ("no class path", settings(class_path=None), msg.NO_CLASS_PATH),
+    ("empty class path", settings(class_path=""), msg.NO_CLASS_PATH),
+    ("no main class", settings(main_class=None), msg.NO_MAIN_CLASS),
 ]
 
 
@@ -686,7 +674,7 @@ def _(c):
     exe = c.app(settings(), name=name, folder=home)
     shutil.copy(c.arch.fixture("fakeole32", "ole32.dll"), home / "ole32.dll")
     done = launch(c.arch, exe, name.encode())
-    c.expect_failure(done, "COM error: failed to initialize (errno = -2147417850).\n")
+    c.expect_failure(done, msg.COM_FAILED % -2147417850)
     com = (home / "com-record.txt").read_text().splitlines() if (
         home / "com-record.txt").exists() else None
     c.equal(com, ["coinitializeex 2", "couninitialize"], "COM calls (2: apartment threaded)")
@@ -695,15 +683,15 @@ def _(c):
 
 # (name, VM parameters, fixture variant, message, whether the VM was created)
 VM_MESSAGES = [
-    ("no JNI_CreateJavaVM", "", "fakejvm_nocreate", MSG_NO_EXPORT),
-    ("no JNI_GetDefaultJavaVMInitArgs", "", "fakejvm_nodefault", MSG_NO_EXPORT),
-    ("VM refuses an option", "-Dfixture.refuse=1", "fakejvm", MSG_CREATE),
-    ("unrecognised option", "--no-such-option", "fakejvm", MSG_CREATE),
+    ("no JNI_CreateJavaVM", "", "fakejvm_nocreate", (msg.NO_EXPORT % 127)),
+    ("no JNI_GetDefaultJavaVMInitArgs", "", "fakejvm_nodefault", (msg.NO_EXPORT % 127)),
+    ("VM refuses an option", "-Dfixture.refuse=1", "fakejvm", msg.CREATE),
+    ("unrecognised option", "--no-such-option", "fakejvm", msg.CREATE),
     ("main class missing", "-Dfixture.missingclass=1", "fakejvm",
-     MSG_MAIN_CLASS % "com/example/App"),
-    ("no main, nothing pending", "-Dfixture.nomain=clean", "fakejvm", MSG_NO_MAIN),
+     msg.MAIN_CLASS % "com/example/App"),
+    ("no main, nothing pending", "-Dfixture.nomain=clean", "fakejvm", msg.NO_MAIN),
     ("String class missing", "-Dfixture.nostringclass=1", "fakejvm",
-     MSG_LOAD_MAIN % "com/example/App"),
+     msg.LOAD_MAIN % "com/example/App"),
 ]
 
 
@@ -715,10 +703,10 @@ def _(c, params, variant, text):
     record = record_of(home)
     if variant == "fakejvm":
         c.expect_clean_record(record)
-    if text == MSG_MAIN_CLASS % "com/example/App" and record:
+    if text == msg.MAIN_CLASS % "com/example/App" and record:
         c.check("describe java/lang/NoClassDefFoundError" in record,
                 "the VM's error was not described first")
-    if text == MSG_CREATE and record:
+    if text == msg.CREATE and record:
         c.check("destroy" not in record, "a VM that was never created was destroyed")
 
 
@@ -776,7 +764,7 @@ def _(c):
 def _(c):
     exe = c.private_app(dep=False) / "app.exe"
     path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
-    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 126))
+    c.expect_failure(launch(c.arch, exe), msg.LOAD % (path, 126))
 
 
 @case("load: a file that is no library fails with 193")
@@ -784,7 +772,7 @@ def _(c):
     exe = c.private_app() / "app.exe"
     (exe.parent / "bin" / "client" / "jvm.dll").write_bytes(b"not a library")
     path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
-    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 193))
+    c.expect_failure(launch(c.arch, exe), msg.LOAD % (path, 193))
 
 
 @case("load: a library of the other bitness fails with 193")
@@ -793,7 +781,7 @@ def _(c):
     exe = c.private_app() / "app.exe"
     shutil.copy(other.fixture("fakejvm", "jvm.dll"), exe.parent / "bin" / "client" / "jvm.dll")
     path = winpath(exe.parent) + "\\bin\\client\\jvm.dll"
-    c.expect_failure(launch(c.arch, exe), MSG_LOAD % (path, 193))
+    c.expect_failure(launch(c.arch, exe), msg.LOAD % (path, 193))
 
 
 # ---- JRE location --------------------------------------------------------------------------------
@@ -828,7 +816,7 @@ def _(c):
         done = launch(c.arch, exe)
         c.equal(len(done.boxes), 1, "message boxes")
         if done.boxes:
-            m = re.fullmatch(r"Failed to load Java VM library: (.*) \(errno = (-?\d+)\)\.\n",
+            m = re.fullmatch(re.escape(msg.LOAD_PREFIX) + r"(.*) \(errno = (-?\d+)\)\.\n",
                              done.boxes[0]["text"], re.S)
             if c.check(m, "unexpected text %r" % done.boxes[0]["text"]):
                 c.equal(m.group(1), winpath(folder), "jvm path")
@@ -865,7 +853,7 @@ def _(c):
     jre = c.folder / "empty"
     (jre / "bin").mkdir(parents=True)
     exe = c.private_app(settings(jre_path=winpath(jre))) / "app.exe"
-    c.expect_failure(launch(c.arch, exe), MSG_EXPLICIT_JRE)
+    c.expect_failure(launch(c.arch, exe), msg.EXPLICIT_JRE)
     c.equal(record_of(exe.parent), None, "private JRE used")
 
 
@@ -881,7 +869,7 @@ def _(c):
     jvm_folder_named_dll(cwd2 / "rel" / "jre")
     done = launch(c.arch, exe, cwd=winpath(cwd2))
     c.check(len(done.boxes) == 1 and done.boxes[0]["text"].startswith(
-        "Failed to load Java VM library: rel\\jre\\bin\\client\\jvm.dll (errno = "),
+        msg.LOAD_START % "rel\\jre\\bin\\client\\jvm.dll"),
         "relative jvm path not kept: %r" % done.boxes)
 
 
@@ -911,7 +899,7 @@ def _(c):
                            {"JavaHome": ("sz", winpath(registered))})])
     exe = c.app(settings())
     make_jre(c.arch, exe.parent / "jre", jvm_dirs=())
-    c.expect_failure(launch(c.arch, exe), MSG_NO_JVM % (winpath(exe.parent) + "\\jre\\"))
+    c.expect_failure(launch(c.arch, exe), msg.NO_JVM % (winpath(exe.parent) + "\\jre\\"))
     c.equal(record_of(registered), None, "registered JRE used")
 
 
@@ -925,7 +913,7 @@ def _(c):
     c.equal(len(done.boxes), 1, "message boxes")
     if done.boxes:
         c.check(done.boxes[0]["text"].startswith(
-            "Failed to load Java VM library: %s (errno = " % winpath(folder)),
+            msg.LOAD_START % winpath(folder)),
             "unexpected text %r" % done.boxes[0]["text"])
     c.expect_exit(done, -1)
 
@@ -967,15 +955,15 @@ REGISTRY = [
      {}, JRE + "1.8"),
     ("JavaHome without trailing backslash", [(JRE + "1.8", "sz")], {}, JRE + "1.8"),
     ("JavaHome with trailing backslash", [(JRE + "1.8", "szslash")], {}, JRE + "1.8"),
-    ("nothing registered", [], {"minimum": "1.5"}, MSG_DOWNLOAD % "minimum 1.5"),
+    ("nothing registered", [], {"minimum": "1.5"}, msg.DOWNLOAD % "minimum 1.5"),
     ("nothing in range", [JRE + "1.4.2_05"], {"minimum": "1.5", "maximum": "1.6"},
-     MSG_DOWNLOAD % "between 1.5 and 1.6"),
+     msg.DOWNLOAD % "between 1.5 and 1.6"),
     # Deliberately unlike the letter of the old rule: no maximum is no upper bound.
     ("no maximum is no upper bound", [JRE + "1.6", JRE + "99"], {"maximum": None}, JRE + "99"),
     ("digitless maximum is no upper bound", [JRE + "1.6", JRE + "99"], {"maximum": "Any"},
      JRE + "99"),
     ("exact version required", [JRE + "1.6"], {"minimum": "1.5.0.1", "maximum": "1.5.0.1"},
-     MSG_DOWNLOAD % "version 1.5.0.1 is required"),
+     msg.DOWNLOAD % "version 1.5.0.1 is required"),
     ("Java 9 and later: JRE key", ["JRE\\11.0.2"], {}, "JRE\\11.0.2"),
     ("Java 9 and later: JDK key", ["JDK\\17.0.1"], {}, "JDK\\17.0.1"),
     ("JRE key before JDK key", ["JDK\\21", "JRE\\11"], {}, "JRE\\11"),
@@ -1040,7 +1028,7 @@ def _(c):
             c.expect_clean_run(done, record_of(drive_c()))
             # On another drive the same value finds nothing.
             done = launch(c.arch, exe, cwd=winpath(c.folder))
-            c.expect_failure(done, MSG_DOWNLOAD % "latest version")
+            c.expect_failure(done, msg.DOWNLOAD % "latest version")
     finally:
         shutil.rmtree(root_bin, ignore_errors=True)
 
@@ -1053,7 +1041,7 @@ def _(c):
     set_registry(c.arch, [(JRE + "1.6", sz(home))], view=other_view)
     try:
         done = launch(c.arch, c.app(settings()))
-        c.expect_failure(done, MSG_DOWNLOAD % "latest version")
+        c.expect_failure(done, msg.DOWNLOAD % "latest version")
     finally:
         set_registry(c.arch, [], view=other_view)
 
@@ -1067,8 +1055,8 @@ def _(c):
     done = launch(c.arch, c.app(settings()))
     c.equal(len(done.boxes), 1, "message boxes")
     if done.boxes:
-        c.check(done.boxes[0]["text"].startswith("Failed to load Java VM library: %s\\bin\\"
-                                                 % winpath(home)), done.boxes[0]["text"])
+        c.check(done.boxes[0]["text"].startswith(msg.LOAD_PREFIX + winpath(home) + "\\bin\\"),
+                done.boxes[0]["text"])
 
 
 # ---- Driver --------------------------------------------------------------------------------------

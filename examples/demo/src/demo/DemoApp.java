@@ -1,3 +1,4 @@
+// The demo application: prints the arguments it received and the runtime the launcher chose.
 package demo;
 
 import java.awt.BorderLayout;

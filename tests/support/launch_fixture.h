@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/temp_folder.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 

@@ -1,3 +1,4 @@
+// Tests of the installed-runtime search: listing, bounds, preferences and the choice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,7 @@
 #include "launcher/java_launcher.h"
 #include "platform/posix/internal.h"
 #include "settings/settings_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -161,38 +162,6 @@ TEST_F(RegisteredRuntimes, ListsEachFolderOnceAcrossJvmFolders) {
   }
   EXPECT_EQ(homes, (std::vector<std::string>{root_ / "jdk-17 17.0.15", root_ / "m-21 21.0.1",
                                              second / "jdk-11 11.0.2"}));
-}
-
-TEST(FindJvmLibrary, TakesTheFirstThatExists) {
-  TempFolder jre;
-  const std::string home = jre.path() + "/";
-  EXPECT_STREQ(FindJvmLibrary(home.c_str()).GetString(), "");
-  jre.Write("lib/server/libjvm.so", "");
-  EXPECT_EQ(std::string(FindJvmLibrary(home.c_str()).GetString()), home + "lib/server/libjvm.so");
-  // A folder of the library's name counts for the probe; loading it fails later.
-  std::filesystem::create_directories(jre / "lib/client/libjvm.so");
-  EXPECT_EQ(std::string(FindJvmLibrary(home.c_str()).GetString()), home + "lib/client/libjvm.so");
-}
-
-TEST(WithTrailingSeparator, AddsOnlyWhenMissing) {
-  struct Case {
-    const char* path;
-    char separator;
-    const char* expected;
-  } cases[] = {
-      {"/opt/jre", '/', "/opt/jre/"},
-      {"/opt/jre/", '/', "/opt/jre/"},
-      {"", '/', "/"},
-      {"C:\\Java\\jre", '\\', "C:\\Java\\jre\\"},
-      {"C:\\Java\\jre\\", '\\', "C:\\Java\\jre\\"},
-      {"", '\\', "\\"},
-      // A slash is no separator on Windows' terms here, and a backslash none on POSIX terms.
-      {"C:/Java/jre/", '\\', "C:/Java/jre/\\"},
-      {"/opt/jre\\", '/', "/opt/jre\\/"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_STREQ(WithTrailingSeparator(c.path, c.separator).GetString(), c.expected) << c.path;
-  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

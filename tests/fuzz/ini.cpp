@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "platform/posix/internal.h"
 
 namespace {

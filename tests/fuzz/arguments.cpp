@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "launcher/arguments.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/format.h"
-#include "fuzz_check.h"
+#include "check.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // first one wins, and line ends of either kind give the same version.
 #include <string>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "platform/posix/internal.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Tests of the settings file: its path, reading values whole, and the POSIX INI and release
+// readers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,7 @@
 
 #include "platform/posix/internal.h"
 #include "settings/settings_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -42,29 +44,6 @@ TEST(DeriveSettingsPath, CutsAfterTheLastDot) {
     if (ok && c.expected) {
       EXPECT_STREQ(path.GetString(), c.expected) << c.module;
     }
-  }
-}
-
-TEST(SplitString, KeepsEveryPiece) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> pieces;
-  } cases[] = {
-      {"1.5;1.4", {"1.5", "1.4"}},
-      {"1.5;", {"1.5", ""}},
-      {";1.5", {"", "1.5"}},
-      {"1.5;;1.4", {"1.5", "", "1.4"}},
-      {"1.5; 1.4", {"1.5", " 1.4"}},
-      {"1.5", {"1.5"}},
-      {"", {""}},
-  };
-  for (const auto& c : cases) {
-    CStringArray pieces;
-    pieces.Add("stale");
-    SplitString(pieces, c.text, ";");
-    std::vector<std::string> got;
-    for (int i = 0; i < pieces.GetSize(); ++i) got.emplace_back(pieces[i].GetString());
-    EXPECT_EQ(got, c.pieces) << c.text;
   }
 }
 

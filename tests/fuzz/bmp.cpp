@@ -2,7 +2,7 @@
 // a refused one leaves nothing behind, and bytes after the file change nothing.
 #include <vector>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "base/bmp_reader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_check.h"
+#include "check.h"
 #include "settings/jre_version.h"
 
 namespace {
