@@ -1,9 +1,8 @@
 // Where the splash window stands: centred in the primary display's area, with the division
 // truncating toward zero, so that a bitmap wider than the screen by an odd number of pixels does
-// not move an extra pixel left; and which area counts as the primary display on X11.
+// not move an extra pixel left; the bitmap made for a display scale; the wait setting.
 #include <gtest/gtest.h>
 
-#include "platform/posix/screen_choice.h"
 #include "splash/splash_window.h"
 
 namespace {
@@ -31,36 +30,55 @@ TEST(CenterSplash, CentresWithTruncatingDivision) {
   }
 }
 
-using platform::WindowRect;
-using platform::posix::Monitor;
-
-bool Same(const WindowRect& a, const WindowRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-TEST(ChoosePrimaryArea, PrimaryOutputThenFirstXineramaScreenThenWholeScreen) {
-  const WindowRect screen = {0, 0, 3200, 1200};
-  const WindowRect left = {0, 0, 1920, 1200};
-  const WindowRect right = {1920, 0, 3200, 1024};
+TEST(ScaledSplash, PercentAndBitmapNameForTheScale) {
   struct Row {
-    const char* name;
-    std::vector<Monitor> randr;
-    std::vector<WindowRect> xinerama;
-    WindowRect expected;
+    int dpi;
+    const char* path;
+    const char* expected;
   };
   const Row rows[] = {
-      {"primary on the right", {{left, false}, {right, true}}, {left, right}, right},
-      {"primary on the left", {{left, true}, {right, false}}, {right, left}, left},
-      {"no primary: first Xinerama screen", {{left, false}, {right, false}}, {right, left}, right},
-      {"no RandR: first Xinerama screen", {}, {right, left}, right},
-      {"neither: the whole screen", {}, {}, screen},
-      {"RandR without primary, no Xinerama", {{left, false}}, {}, screen},
+      {96, "/opt/app/splash.bmp", ""},  // 100 %: the bitmap itself
+      {0, "/opt/app/splash.bmp", ""},   // unknown resolution counts as 100 %
+      {144, "/opt/app/splash.bmp", "/opt/app/splash@150pct.bmp"},
+      {192, "/opt/app/splash.bmp", "/opt/app/splash@2x.bmp"},
+      {288, "splash.bmp", "splash@3x.bmp"},
+      {120, "C:\\App\\splash.BMP", "C:\\App\\splash@125pct.BMP"},
+      {168, "splash.bmp", "splash@175pct.bmp"},
+      {97, "splash.bmp", "splash@101pct.bmp"},                         // rounded, not cut
+      {192, "/opt/my.app/splash", "/opt/my.app/splash@2x"},            // a dot in a folder only
+      {192, "C:\\my.app\\splash", "C:\\my.app\\splash@2x"},            // the same with backslashes
+      {192, "/opt/app/splash.old.bmp", "/opt/app/splash.old@2x.bmp"},  // the last dot
   };
   for (const Row& row : rows) {
-    EXPECT_TRUE(
-        Same(platform::posix::ChoosePrimaryArea(row.randr, row.xinerama, screen), row.expected))
-        << row.name;
+    EXPECT_EQ(CString(ScaledBitmapName(row.path, ScalePercent(row.dpi))), CString(row.expected))
+        << row.dpi << " " << row.path;
   }
+}
+
+TEST(ScaledSplash, WaitSetting) {
+  struct Row {
+    const char* text;
+    long ms;
+  };
+  const Row rows[] = {
+      {"", 0},
+      {"0", 0},
+      {"-3", 0},
+      {"abc", 0},
+      {"5s", 0},
+      {"3", 3000},
+      {" 3 ", 3000},
+      {"2.5", 2500},
+      {".25", 250},
+      {"1.2345", 1234},
+      {"0.0004", 0},
+      {"1 2", 0},
+      {"+3", 0},
+      {".", 0},
+      {"99999999999999999999", 24L * 60 * 60 * 1000},  // clamped to a day, no overflow
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ParseSplashWait(row.text), row.ms) << '"' << row.text << '"';
 }
 
 }  // namespace

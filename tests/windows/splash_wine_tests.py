@@ -253,7 +253,7 @@ def _(c):
     sections = bed.settings(main_class=None, splash=bed.winpath(bmp))
     sections["Display"]["Splash Screen Wait"] = "30"
     done = bed.launch(c.arch, c.app(sections))
-    c.expect_failure(done, bed.MSG_NO_MAIN_CLASS, owner="SplashScreenWindow")
+    c.expect_failure(done, bed.msg.NO_MAIN_CLASS, owner="SplashScreenWindow")
 
 
 # ---- The manifest --------------------------------------------------------------------------------
