@@ -12,8 +12,10 @@ for arch in i686 x86_64; do
   cmake --build "$dir" -j"${JOBS:-2}" >/dev/null
 done
 
-# The launcher cases, then the splash-window cases on the same test bed; both always run.
+# The launcher cases, then the splash-window cases on the same test bed, then the splash at three
+# display resolutions (a Wine prefix each); all always run.
 status=0
 python3 tests/windows/wine_tests.py "$@" || status=1
 python3 tests/windows/splash_wine_tests.py "$@" || status=1
+python3 tests/windows/splash_dpi_wine_tests.py "$@" || status=1
 exit $status
