@@ -51,6 +51,9 @@ need linux javac default-jdk-headless
 need linux jar default-jdk-headless
 need linux /usr/include/gtest/gtest.h libgtest-dev
 need linux /usr/include/X11/Xlib.h libx11-dev
+# Only the headers: the monitor lists are looked up at run time, like libX11.
+need linux /usr/include/X11/extensions/Xrandr.h libxrandr-dev
+need linux /usr/include/X11/extensions/Xinerama.h libxinerama-dev
 
 # ---- Windows cross builds ----------------------------------------------------------------------
 # The win32 thread variants: no winpthread to link in; -static links the runtimes in, so the exes
@@ -72,8 +75,9 @@ need windows Xvfb xvfb
 need windows localedef locales
 
 # ---- Splash window on Linux --------------------------------------------------------------------
-# The splash tests show the window on an X server of their own.
+# The splash tests show the window on an X server of their own, and set its scale with xrdb.
 need test Xvfb xvfb
+need test xrdb x11-xserver-utils
 
 # ---- Benchmarks (make bench) -------------------------------------------------------------------
 need bench hyperfine hyperfine
