@@ -88,6 +88,7 @@ need bench perf linux-perf
 need bench i686-w64-mingw32-objdump binutils-mingw-w64-i686
 need bench x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
 need bench readelf binutils
+need bench Xvfb xvfb
 
 # ---- Hardening: sanitizers, fuzzing, leak checks, the bad-input matrix --------------------------
 need hardening clang++ clang

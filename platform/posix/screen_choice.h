@@ -14,7 +14,8 @@ struct Monitor {
   bool primary;
 };
 
-// RandR's primary monitor, else the first Xinerama screen, else the whole X screen.
+// RandR's primary monitor; else its first (which the server also lists first as a Xinerama
+// screen); else, without RandR, the first Xinerama screen; else the whole X screen.
 WindowRect ChoosePrimaryArea(const std::vector<Monitor>& randr,
                              const std::vector<WindowRect>& xinerama, const WindowRect& screen);
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -117,6 +119,9 @@ WindowRect ChoosePrimaryArea(const std::vector<Monitor>& randr,
   for (const Monitor& monitor : randr) {
     if (monitor.primary) return monitor.rect;
   }
+  // A server with RandR lists its Xinerama screens from RandR's monitors in the same order, so
+  // without a primary the first of either is the same monitor.
+  if (!randr.empty()) return randr.front().rect;
   if (!xinerama.empty()) return xinerama.front();
   return screen;
 }
@@ -300,6 +305,19 @@ XImage* MakeImage(Connection& state, const bmp::Bitmap& bitmap) {
     XDestroyImage(image);
     return nullptr;
   }
+  // The usual 24-bit visual keeps 0x00RRGGBB in 32-bit pixels of the machine's own byte order:
+  // the decoded rows are the image's rows as they are.
+  const uint32_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  if (image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+      visual->blue_mask == 0xFF && image->byte_order == (littleEndian ? LSBFirst : MSBFirst)) {
+    for (int y = 0; y < bitmap.height; ++y) {
+      std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line,
+                  &bitmap.pixels[static_cast<size_t>(y) * bitmap.width],
+                  static_cast<size_t>(bitmap.width) * 4);
+    }
+    return image;
+  }
   for (int y = 0; y < bitmap.height; ++y) {
     for (int x = 0; x < bitmap.width; ++x) {
       const uint32_t rgb = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
@@ -320,6 +338,14 @@ BitmapHandle LoadBitmapFile(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
   std::vector<unsigned char> bytes;
+  // Read in one piece when the size is known (it is on the splash's way to the screen); a file
+  // that grows meanwhile is read on in chunks.
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+      static_cast<uint64_t>(status.st_size) < (uint64_t{1} << 31)) {
+    bytes.resize(static_cast<size_t>(status.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
   unsigned char chunk[65536];
   size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
@@ -374,7 +400,6 @@ WindowRect GetPrimaryScreenArea() {
   std::vector<posix::Monitor> randr;
   std::vector<WindowRect> xinerama;
   const posix::MonitorFunctions& monitors = posix::LoadRandr();
-  bool primaryKnown = false;
   if (monitors.getMonitors) {
     int count = 0;
     XRRMonitorInfo* list =
@@ -383,12 +408,11 @@ WindowRect GetPrimaryScreenArea() {
       randr.push_back(
           {{list[i].x, list[i].y, list[i].x + list[i].width, list[i].y + list[i].height},
            list[i].primary != 0});
-      primaryKnown = primaryKnown || list[i].primary != 0;
     }
     if (list) monitors.freeMonitors(list);
   }
-  // Xinerama is only asked where RandR cannot tell.
-  if (!primaryKnown && posix::LoadXinerama().queryScreens && monitors.xineramaActive(display)) {
+  // Xinerama is only asked where RandR lists no monitor (a server with real Xinerama has no RandR).
+  if (randr.empty() && posix::LoadXinerama().queryScreens && monitors.xineramaActive(display)) {
     int count = 0;
     XineramaScreenInfo* list = monitors.queryScreens(display, &count);
     for (int i = 0; list && i < count; ++i) {

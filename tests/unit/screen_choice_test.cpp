@@ -26,10 +26,11 @@ TEST(ChoosePrimaryArea, PrimaryOutputThenFirstXineramaScreenThenWholeScreen) {
   const Row rows[] = {
       {"primary on the right", {{left, false}, {right, true}}, {left, right}, right},
       {"primary on the left", {{left, true}, {right, false}}, {right, left}, left},
-      {"no primary: first Xinerama screen", {{left, false}, {right, false}}, {right, left}, right},
+      // The server's Xinerama screens then come from RandR's monitors, the first alike.
+      {"no primary: the first monitor", {{right, false}, {left, false}}, {right, left}, right},
       {"no RandR: first Xinerama screen", {}, {right, left}, right},
       {"neither: the whole screen", {}, {}, screen},
-      {"RandR without primary, no Xinerama", {{left, false}}, {}, screen},
+      {"RandR without primary, no Xinerama", {{left, false}}, {}, left},
   };
   for (const Row& row : rows) {
     EXPECT_TRUE(
