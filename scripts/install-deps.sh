@@ -78,6 +78,8 @@ need windows localedef locales
 # The splash tests show the window on an X server of their own, and set its scale with xrdb.
 need test Xvfb xvfb
 need test xrdb x11-xserver-utils
+# Two monitors side by side: Xorg's dummy driver, two screens under Xinerama.
+need test /usr/lib/xorg/modules/drivers/dummy_drv.so xserver-xorg-video-dummy
 
 # ---- Benchmarks (make bench) -------------------------------------------------------------------
 need bench hyperfine hyperfine

@@ -640,4 +640,128 @@ TEST_F(SplashWaitTest, WithoutTheSettingGoesAsMainReturns) {
   }
 }
 
+// ---- Two monitors ------------------------------------------------------------------------------
+
+// An X server with two monitors side by side: Xorg's dummy driver, two screens joined by Xinerama
+// (which leaves RandR off). The first Xinerama screen, the primary one, is the right-hand monitor
+// (1024x768 at x = 800); the left one is 800x600. Starting Xorg needs the rights to do so, so the
+// test is skipped where it cannot start.
+constexpr char kTwoScreenConfig[] = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+  Option "Xinerama" "on"
+EndSection
+Section "Device"
+  Identifier "card0"
+  Driver "dummy"
+  VideoRam 16000
+EndSection
+Section "Device"
+  Identifier "card1"
+  Driver "dummy"
+  VideoRam 16000
+EndSection
+Section "Monitor"
+  Identifier "monitor0"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 63.50 1024 1072 1176 1328 768 771 775 798 -hsync +vsync
+EndSection
+Section "Monitor"
+  Identifier "monitor1"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "800x600" 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "right"
+  Device "card0"
+  Monitor "monitor0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768"
+  EndSubSection
+EndSection
+Section "Screen"
+  Identifier "left"
+  Device "card1"
+  Monitor "monitor1"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "800x600"
+  EndSubSection
+EndSection
+Section "ServerLayout"
+  Identifier "layout"
+  Screen 0 "right" 800 0
+  Screen 1 "left" 0 0
+EndSection
+)";
+
+class TwoMonitors {
+ public:
+  bool Start(const fs::path& folder) {
+    if (!OnPath("Xorg") || !fs::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) return false;
+    WriteFile(folder / "xorg.conf", kTwoScreenConfig);
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    pid_ = Spawn({"Xorg", "-config", (folder / "xorg.conf").string(), "-displayfd",
+                  std::to_string(ends[1]), "-noreset", "-nolisten", "tcp", "-novtswitch",
+                  "-sharevts", "-logfile", (folder / "xorg.log").string()},
+                 {"PATH=/usr/bin:/bin"}, "/dev/null", "/dev/null");
+    close(ends[1]);
+    std::string number;
+    pollfd descriptor = {ends[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && poll(&descriptor, 1, 30000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    close(ends[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    return true;
+  }
+
+  ~TwoMonitors() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(SplashTwoMonitorsTest, CentredOnThePrimaryMonitorNotAcrossBoth) {
+  Launch launch;
+  TwoMonitors server;
+  if (!server.Start(launch.Folder()))
+    GTEST_SKIP() << "no Xorg with the dummy driver can start here";
+  Screen screen;
+  ASSERT_TRUE(screen.Open(server.Name()));
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string()), server.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+
+  // The X screen is 1824 wide: centred on it the window would straddle the seam at x = 800.
+  const int left = 800 + (1024 - kBitmapWidth) / 2;
+  const int top = (768 - kBitmapHeight) / 2;
+  const std::vector<ShownWindow> shown = screen.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].x, left);
+  EXPECT_EQ(shown[0].y, top);
+  EXPECT_EQ(screen.CountPatternMismatches(left, top, kBitmapWidth, kBitmapHeight), 0);
+
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+}
+
 }  // namespace
