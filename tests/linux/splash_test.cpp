@@ -435,7 +435,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A settings error while the splash is up: the dialog is attached to the splash window, which stays
 // (and is repainted by the dialog's wait) until the dialog is dismissed.
-TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
+// The same with "Splash Screen Wait", where the splash has a thread of its own that paints it.
+class SplashErrorTest : public SplashTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SplashErrorTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   Launch launch;
   WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
   const fs::path zenity = launch.Folder() / "bin" / "zenity";
@@ -446,7 +449,7 @@ TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
                 folder + "/zenity.tmp'\nmv '" + folder + "/zenity.tmp' '" + folder +
                 "/zenity.args'\nwhile [ ! -e '" + folder + "/dismiss' ]; do sleep 0.02; done\n");
   fs::permissions(zenity, fs::perms::owner_all);
-  launch.Start(Settings("", launch.Bitmap().string()), server_.Name());
+  launch.Start(Settings("", launch.Bitmap().string(), GetParam()), server_.Name());
 
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(launch.Folder() / "zenity.args"); }))
       << launch.Err();
@@ -473,6 +476,11 @@ TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   EXPECT_EQ(launch.ExitCode(), -1);
   EXPECT_TRUE(screen_.Splashes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplashErrorTest, testing::Values("", "30"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param ? "WithWait" : "WithoutWait");
+                         });
 
 // With no dialog program at all the error still ends the launch, on standard error alone.
 TEST_F(SplashTest, ErrorWithoutDialogProgramStillEndsTheLaunch) {
