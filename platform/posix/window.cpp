@@ -1,6 +1,8 @@
 // The window layer on X11: a splash window is an override-redirect window (no frame, not managed,
 // raised above the others) painted from a client-side image of the decoded bitmap. No display, no
-// libX11 or an unreadable bitmap simply mean no window.
+// libX11 or an unreadable bitmap simply mean no window. The screen's primary monitor comes from
+// RandR or Xinerama, its scale from the Xft.dpi resource. A window thread reads the connection's
+// events itself and follows the root window's children to see the application's windows map.
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 // The splash window's layer on user32 and gdi32: each operation is the Win32 call of the same
-// purpose. Messages reach the window object through a procedure that finds the object in the
-// window's user data; the object is handed over on the window's first message, through the
-// window module.
+// purpose; a window thread runs a message loop and looks for the process's visible windows.
+// Messages reach the window object through a procedure that finds the object in the window's user
+// data; the object is handed over on the window's first message, through the window module.
 #include <windows.h>
 
 #include <new>
