@@ -11,8 +11,10 @@ CMAKE_CLANG := CC=clang CXX=clang++ cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 30
 FUZZ_LONG_SECONDS ?= 1800
 FUZZ_RUNS ?= 10000000
+# Random mutations of the settings-file corpus asked of Wine's reader and ours in test-hardening.
+INI_MUTATIONS ?= 3000
 
-.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo \
+.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo dist \
         bench fuzz format format-check clean deps-hardening build-asan build-fuzz test-hardening
 
 all: build
@@ -62,7 +64,8 @@ build-fuzz:
 
 # Unit tests, the end-to-end cases on the fixture JVM and the bad-input matrix under ASan + UBSan,
 # the matrix under valgrind and under strace (nothing written), its Windows cases under Wine, then
-# short fuzz runs. No real JVM runs here: HotSpot and ASan do not mix.
+# the settings reader against Wine's on random mutations of the INI corpus, then short fuzz runs.
+# No real JVM runs here: HotSpot and ASan do not mix.
 SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-hardening: deps-hardening build-linux build-asan build-fuzz build-windows
 	$(SANITIZER_OPTIONS) $(ASAN)/tests/unit_tests --gtest_brief=1
@@ -71,6 +74,7 @@ test-hardening: deps-hardening build-linux build-asan build-fuzz build-windows
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode valgrind
 	python3 tests/hardening/bad_input.py --launcher $(LINUX)/jlaunch --mode plain
 	python3 tests/hardening/wine_bad_input.py
+	python3 tests/windows/ini_differential_tests.py --arch win32 --mutations $(INI_MUTATIONS)
 	python3 tests/fuzz/run_fuzzers.py $(FUZZ) --seconds $(FUZZ_SECONDS)
 
 fuzz: deps-hardening build-fuzz
@@ -78,6 +82,13 @@ fuzz: deps-hardening build-fuzz
 
 demo: deps-linux build-linux
 	bash examples/demo.sh $(LINUX)
+
+# The release archive: build/dist/jlaunch-<version>.zip, the same bytes from the same commit.
+VERSION := $(shell cat VERSION)
+DIST := build/dist/jlaunch-$(VERSION).zip
+
+dist: build
+	python3 scripts/dist.py $(VERSION) $(DIST) $(LINUX) build/win32 build/win64
 
 # Speed and size figures, written to build/bench/results/; never part of `make test`.
 bench:

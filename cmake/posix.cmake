@@ -17,6 +17,10 @@ if(JLAUNCH_OWN_CXX_RUNTIME)
   target_link_options(jlaunch PRIVATE -Wl,--gc-sections -Wl,--as-needed)
 endif()
 
+# The diagnostic tool: the launcher's core stages with a watcher, and a reader of binary headers.
+add_executable(jlaunch-check tools/check.cpp tools/check_posix.cpp check/binary_headers.cpp)
+target_link_libraries(jlaunch-check PRIVATE jlaunch_core)
+
 if(JLAUNCH_TESTS)
   enable_testing()
   add_subdirectory(tests)

@@ -4,6 +4,7 @@
 
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "base/text.h"
 
 namespace {
@@ -59,9 +60,13 @@ bool CJavaLauncher::GetModuleDirectory(CString& directory) const {
 bool CJavaLauncher::FindPrivateJre(CString& home) const {
   if (!GetModuleDirectory(home)) return false;
   if (home.IsEmpty()) return true;
-  if (HasJavaLibrary(home)) return true;
+  bool found = HasJavaLibrary(home);
+  if (observer) observer->PrivateFolderProbed(home, found);
+  if (found) return true;
   home += platform::kPrivateJreFolder;
-  if (HasJavaLibrary(home)) return true;
+  found = HasJavaLibrary(home);
+  if (observer) observer->PrivateFolderProbed(home, found);
+  if (found) return true;
   home.Empty();
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "jre/jre_location.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 
 void SortJreEntries(CJreEntryArray& entries) {
   // Stable, so ties keep the listing order, exactly as a bubble sort of adjacent pairs would.
@@ -19,20 +20,29 @@ bool IsVersionInRange(const JreVersion& version, const JreVersion& minVersion,
   return CompareVersions(version, minVersion) >= 0;
 }
 
-bool ChooseJreHome(CJreEntryArray& candidates, const CStringArray& preferredVersions,
-                   CString& home) {
-  if (candidates.empty()) return false;
+const JreEntry* ChooseJreEntry(CJreEntryArray& candidates, const CStringArray& preferredVersions,
+                               int& preference) {
+  if (candidates.empty()) return nullptr;
   SortJreEntries(candidates);
   for (int i = 0; i < preferredVersions.GetSize(); ++i) {
     const JreVersion pattern = ParseVersion(preferredVersions[i], kMinimumFill);
     for (const JreEntry& candidate : candidates) {
       if (MatchesVersionPrefix(candidate.version, pattern)) {
-        home = candidate.home;
-        return true;
+        preference = i;
+        return &candidate;
       }
     }
   }
-  home = candidates.front().home;
+  preference = -1;
+  return &candidates.front();
+}
+
+bool ChooseJreHome(CJreEntryArray& candidates, const CStringArray& preferredVersions,
+                   CString& home) {
+  int preference;
+  const JreEntry* chosen = ChooseJreEntry(candidates, preferredVersions, preference);
+  if (!chosen) return false;
+  home = chosen->home;
   return true;
 }
 
@@ -42,15 +52,42 @@ bool CJavaLauncher::ChooseJre(CJreEntryArray& candidates, CString& home) const {
 
 namespace {
 
-// The recorded home of one registered runtime, when it holds a JVM library.
-bool ReadJavaHome(const platform::RegisteredRuntimeList& list, int index, CString& home) {
+// The home of one installed runtime and the JVM library in it; false when it holds none. A folder
+// without one whose runtime subfolder has one (a JDK 8 on POSIX) has that subfolder as its home.
+bool ReadJavaHome(const platform::RegisteredRuntimeList& list, int index, CString& home,
+                  CString& jvmLibrary) {
   CString recorded;
   if (!list.ReadHome(index, recorded)) return false;
   home = WithTrailingSeparator(recorded, platform::kPathSeparator);
-  return !FindJvmLibrary(home).IsEmpty();
+  jvmLibrary = FindJvmLibrary(home);
+  if (!jvmLibrary.IsEmpty()) return true;
+  if (!*platform::kInstalledJdkRuntimeFolder) return false;
+  const CString runtime = home + platform::kInstalledJdkRuntimeFolder;
+  jvmLibrary = FindJvmLibrary(runtime);
+  if (jvmLibrary.IsEmpty()) return false;
+  home = runtime;
+  return true;
 }
 
 }  // namespace
+
+void CJavaLauncher::ListJreCandidates(const platform::RegisteredRuntimeList& list, int source,
+                                      CJreEntryArray& candidates) const {
+  const CStringArray& names = list.Names();
+  for (int i = 0; i < names.GetSize(); ++i) {
+    const JreVersion version = ParseVersion(names[i], kMinimumFill);
+    const bool inRange = IsVersionInRange(version, minVersion, maxVersion);
+    // The launcher looks no further at a runtime out of range; a watcher is told about all.
+    if (!inRange && !observer) continue;
+    CString candidateHome;
+    CString jvmLibrary;
+    const bool usable = ReadJavaHome(list, i, candidateHome, jvmLibrary);
+    if (observer) {
+      observer->RuntimeListed(list, source, i, version, inRange, candidateHome, jvmLibrary);
+    }
+    if (inRange && usable) candidates.push_back({version, candidateHome, i});
+  }
+}
 
 bool CJavaLauncher::FindRegisteredJre(CString& home) const {
   // Later sources are consulted only when an earlier one yields no usable runtime, so a machine
@@ -58,14 +95,16 @@ bool CJavaLauncher::FindRegisteredJre(CString& home) const {
   for (int source = 0; source < platform::RegisteredRuntimeList::SourceCount(); ++source) {
     CJreEntryArray candidates;
     const platform::RegisteredRuntimeList list(source);
-    const CStringArray& names = list.Names();
-    for (int i = 0; i < names.GetSize(); ++i) {
-      const JreVersion version = ParseVersion(names[i], kMinimumFill);
-      if (!IsVersionInRange(version, minVersion, maxVersion)) continue;
-      CString candidateHome;
-      if (ReadJavaHome(list, i, candidateHome)) candidates.push_back({version, candidateHome});
+    ListJreCandidates(list, source, candidates);
+    int preference;
+    const JreEntry* chosen = ChooseJreEntry(candidates, preferredVersions, preference);
+    if (!chosen) continue;
+    if (observer) {
+      observer->RuntimeChosen(source, chosen->listed, preference,
+                              static_cast<int>(candidates.size()));
     }
-    if (ChooseJre(candidates, home)) return true;
+    home = chosen->home;
+    return true;
   }
   return false;
 }

@@ -9,7 +9,8 @@
 
 struct JreEntry {
   JreVersion version;
-  CString home;  // ends with a separator
+  CString home;     // ends with a separator
+  int listed = -1;  // position in its source's listing
 };
 
 class CJreEntryArray : public std::vector<JreEntry> {};
@@ -27,3 +28,7 @@ bool IsVersionInRange(const JreVersion& version, const JreVersion& minVersion,
 // matches; else the highest candidate's. False only for no candidates. Sorts `candidates`.
 bool ChooseJreHome(CJreEntryArray& candidates, const CStringArray& preferredVersions,
                    CString& home);
+// The same choice, giving the chosen entry (null for no candidates) and the index of the preferred
+// version it matched (-1 when none matched and the highest was taken).
+const JreEntry* ChooseJreEntry(CJreEntryArray& candidates, const CStringArray& preferredVersions,
+                               int& preference);

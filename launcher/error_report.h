@@ -10,6 +10,13 @@ extern const char kComErrorFormat[];
 extern const char kWindowsExceptionFormat[];
 extern const char kJniExceptionFormat[];
 
+extern const char kJvmLoadFailedFormat[];
+
+// Sends every report to `capture` instead of the screen (null: the screen again). For the
+// diagnostic tool, which tells what the launcher would show.
+using ErrorCapture = void (*)(const CString& text, void* context);
+void CaptureErrorReports(ErrorCapture capture, void* context);
+
 void ReportError(platform::WindowHandle owner, const CString& text);
 void ReportErrorFormat(platform::WindowHandle owner, const char* format, const char* text);
 void ReportErrorFormat(platform::WindowHandle owner, const char* format, const char* text,

@@ -11,8 +11,12 @@
 #include "settings/jre_version.h"
 
 class CSplashScreenWindow;
+class CLaunchObserver;
 struct JreEntry;
 class CJreEntryArray;
+namespace platform {
+class RegisteredRuntimeList;
+}
 
 using CreateJavaVMFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 
@@ -37,6 +41,9 @@ class CJavaLauncher {
 
   // Settings file (settings/settings_file.cpp).
   bool GetModulePath(CString& path) const;
+  // Makes the stages take `path` as the executable's path instead of asking the system: the
+  // diagnostic tool examines another executable.
+  void SetModulePath(const CString& path) { modulePath_ = path; }
   bool GetSettingsFilePath(CString& path) const;
   bool ReadSettings();
   CString DescribeRequiredVersion() const;
@@ -46,6 +53,10 @@ class CJavaLauncher {
   bool FindPrivateJre(CString& home) const;
   bool GetModuleDirectory(CString& directory) const;
   bool FindRegisteredJre(CString& home) const;
+  // One source's usable runtimes in range, in listing order; each listed runtime is reported to
+  // the observer with its verdicts.
+  void ListJreCandidates(const platform::RegisteredRuntimeList& list, int source,
+                         CJreEntryArray& candidates) const;
   bool ChooseJre(CJreEntryArray& candidates, CString& home) const;
 
   // VM host (vm/java_vm.cpp, vm/main_invocation.cpp).
@@ -76,8 +87,11 @@ class CJavaLauncher {
   CStringArray preferredVersions;
   CString jrePath;
   CreateJavaVMFunction createJavaVM = nullptr;
+  // Told what the stages probe and decide; null in the launcher.
+  CLaunchObserver* observer = nullptr;
 
  private:
+  CString modulePath_;  // empty: ask the system
   // How native strings become Java strings; resolved on first use (vm/main_invocation.cpp).
   bool ResolveStringDecoding();
   bool stringDecodingResolved_ = false;

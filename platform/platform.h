@@ -29,6 +29,9 @@ extern const char* const kJavaMarkerNames[];
 extern const char* const kJvmLibraryNames[];
 // The subfolder of the executable's folder probed second for a private JRE ("jre" + separator).
 extern const char kPrivateJreFolder[];
+// The subfolder of an installed runtime's folder that is its home when the folder itself holds no
+// JVM library ("jre/" on POSIX, for a JDK 8); empty where the system records the home itself.
+extern const char kInstalledJdkRuntimeFolder[];
 
 // ---- Process services -------------------------------------------------------------------------
 
@@ -77,11 +80,18 @@ void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error);
 // the launcher's own and an error icon; returns when the user has dismissed it.
 void ShowErrorBox(WindowHandle owner, const CString& text);
 
+// Where ShowErrorBox puts the text. The entry point chooses once, before the launch: a console
+// executable writes the text to standard error, ending in one line feed, and shows no box, since
+// its caller (often a script) reads that stream and cannot answer a box.
+enum class ErrorOutput { kErrorBox, kStandardError };
+void SetErrorOutput(ErrorOutput output);
+
 // ---- Registered runtimes ----------------------------------------------------------------------
 
 // The runtimes the system has registered, in listing order. A platform may have several sources,
-// tried in order until one yields a usable runtime (Windows: the registry keys of old and new Java
-// releases). The list stays open for the object's life, like a registry key held open.
+// tried in order until one yields a usable runtime (Windows: the registry key of Java 8 and
+// earlier, then the two keys of later releases as one source). The list stays open for the
+// object's life, like a registry key held open.
 class RegisteredRuntimeList {
  public:
   static int SourceCount();
@@ -96,6 +106,9 @@ class RegisteredRuntimeList {
   // The home folder recorded for names_[index], as stored (no separator added). False when it
   // cannot be read.
   bool ReadHome(int index, CString& home) const;
+  // Where names_[index] was found, for the diagnostic tool: the registry key and view, or the JVM
+  // folder.
+  CString DescribePlace(int index) const;
 
  private:
   // What each side keeps to answer ReadHome: defined by the side alone (the registry key it
@@ -104,5 +117,9 @@ class RegisteredRuntimeList {
   State* state_ = nullptr;
   CStringArray names_;
 };
+
+// Makes the lists read the runtimes an executable of `bits` bits sees (Windows: that registry
+// view; 0, the default, is the process's own). For the diagnostic tool; POSIX has one view.
+void SetRuntimeListingBits(int bits);
 
 }  // namespace platform

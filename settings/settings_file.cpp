@@ -60,6 +60,10 @@ bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule ru
 }
 
 bool CJavaLauncher::GetModulePath(CString& path) const {
+  if (!modulePath_.IsEmpty()) {
+    path = modulePath_;
+    return true;
+  }
   long error = 0;
   if (!platform::GetExecutablePath(path, error)) {
     ReportErrorFormat(messageOwner, kWindowsExceptionFormat, "failed to get the module path",
@@ -82,8 +86,10 @@ CString ReadIniString(const CString& file, const CString& section, const CString
     const unsigned long size = static_cast<unsigned long>(buffer.size());
     const unsigned long length = platform::ReadProfileString(file.GetString(), section.GetString(),
                                                              key.GetString(), buffer.data(), size);
-    // A value that fills the buffer may have been cut: read it again into a larger one.
-    if (length == size - 1) {
+    // A value that fills the buffer may have been cut: read it again into a larger one. In a
+    // multi-byte code page (UTF-8 in the UTF-8 executables) a cut may stop up to three bytes
+    // short rather than split a character, so a value that close to the end is read again too.
+    if (length + 3 >= size - 1) {
       buffer.assign(buffer.size() * 2, '\0');
       continue;
     }

@@ -16,8 +16,8 @@ bool CJavaLauncher::LoadJvmLibrary() {
   CString reason;
   platform::LibraryHandle library = platform::OpenLibrary(jvmPath.GetString(), error, reason);
   if (!library) {
-    CString text = FormatMessageText("Failed to load Java VM library: %s (errno = %d).\n",
-                                     jvmPath.GetString(), static_cast<int>(error));
+    CString text =
+        FormatMessageText(kJvmLoadFailedFormat, jvmPath.GetString(), static_cast<int>(error));
     // Where the loader tells why, say it on a line of its own.
     if (!reason.IsEmpty()) text += reason + "\n";
     ReportError(messageOwner, text);

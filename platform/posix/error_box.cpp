@@ -64,7 +64,11 @@ bool RunDialog(const std::vector<std::string>& argv, const std::string& input) {
   return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
+ErrorOutput g_errorOutput = ErrorOutput::kErrorBox;
+
 }  // namespace
+
+void SetErrorOutput(ErrorOutput output) { g_errorOutput = output; }
 
 void ShowErrorBox(WindowHandle owner, const CString& text) {
   std::string message(text.GetString(), static_cast<size_t>(text.GetLength()));
@@ -72,14 +76,18 @@ void ShowErrorBox(WindowHandle owner, const CString& text) {
   if (line.empty() || line.back() != '\n') line += '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  if (!HasDisplay()) return;
+  if (g_errorOutput == ErrorOutput::kStandardError || !HasDisplay()) return;
 
+  // Either dialog program is made transient for the splash window (its X window id), so that it
+  // stays above it, as a Windows message box stays above its owner.
+  const std::string ownerId = owner ? std::to_string(reinterpret_cast<uintptr_t>(owner)) : "";
   std::vector<std::string> zenity = {"zenity", "--error", "--no-markup", "--text=" + message};
-  if (owner) {
-    zenity.push_back("--attach=" + std::to_string(reinterpret_cast<uintptr_t>(owner)));
-  }
+  if (owner) zenity.push_back("--attach=" + ownerId);
   if (RunDialog(zenity, std::string())) return;
-  if (RunDialog({"kdialog", "--error", message}, std::string())) return;
+  std::vector<std::string> kdialog = {"kdialog"};
+  if (owner) kdialog.insert(kdialog.end(), {"--attach", ownerId});
+  kdialog.insert(kdialog.end(), {"--error", message});
+  if (RunDialog(kdialog, std::string())) return;
   RunDialog({"xmessage", "-center", "-buttons", "OK", "-default", "OK", "-file", "-"}, message);
 }
 

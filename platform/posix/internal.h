@@ -10,11 +10,12 @@ namespace posix {
 // The entry point hands over the arguments the shell gave, since POSIX keeps no command line.
 void SetProcessArguments(int argc, char** argv);
 
-// Looks up `key` in `section` of an INI text the way the Windows reader does: names match
-// case-insensitively, blanks around keys and values are trimmed, one pair of matching surrounding
-// quotes is removed, lines starting with ";" are comments, the first matching key wins (across
-// repeated sections of the same name; a line without "=" is a key with an empty value), and CR,
-// LF and CRLF all end lines.
+// Looks up `key` in `section` of a settings file's bytes the way GetPrivateProfileStringA does
+// (README, "The settings file"): a UTF-16 file with a byte-order mark is read as UTF-8; CR and LF
+// end lines; ASCII blanks and Ctrl-Z are trimmed around lines, names and values; a header runs
+// from "[" to the line's last "]"; only the first section of a name is searched, and in it the
+// first line whose name matches wins (without "=" it is an empty value); names match in any ASCII
+// case up to a zero byte; a zero byte ends the value, then one pair of matching quotes goes.
 bool FindIniValue(const std::string& text, const char* section, const char* key,
                   std::string& value);
 

@@ -23,5 +23,7 @@ const char* const kJvmLibraryNames[] = {"lib/client/libjvm.so", "lib/server/libj
                                         "lib/" JLAUNCH_JAVA8_ARCH "/client/libjvm.so",
                                         "lib/" JLAUNCH_JAVA8_ARCH "/server/libjvm.so", nullptr};
 const char kPrivateJreFolder[] = "jre/";
+// A JDK 8 keeps its runtime, JVM library and all, in this subfolder.
+const char kInstalledJdkRuntimeFolder[] = "jre/";
 
 }  // namespace platform

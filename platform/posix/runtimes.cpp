@@ -187,4 +187,13 @@ bool RegisteredRuntimeList::ReadHome(int index, CString& home) const {
   return true;
 }
 
+CString RegisteredRuntimeList::DescribePlace(int index) const {
+  // Each home is its JVM folder and a name: the folder is derived, not kept for every launch.
+  if (index < 0 || index >= state_->homes.GetSize()) return CString();
+  const CString& home = state_->homes[index];
+  return home.Left(home.ReverseFind('/'));
+}
+
+void SetRuntimeListingBits(int /*bits*/) {}
+
 }  // namespace platform

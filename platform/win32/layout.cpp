@@ -9,5 +9,7 @@ const char* const kJavaMarkerNames[] = {"bin\\java.dll", nullptr};
 const char* const kJvmLibraryNames[] = {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll",
                                         "bin\\classic\\jvm.dll", "bin\\hotspot\\jvm.dll", nullptr};
 const char kPrivateJreFolder[] = "jre\\";
+// A registered JavaHome names the runtime itself.
+const char kInstalledJdkRuntimeFolder[] = "";
 
 }  // namespace platform

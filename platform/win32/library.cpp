@@ -49,7 +49,9 @@ LibraryHandle OpenLibrary(const char* path, long& error, CString& reason) {
   // A JRE keeps the JVM library's own dependencies (its C runtime, for one) in its bin\ folder,
   // one level above the library, where the default search does not look. Naming that folder as
   // the DLL directory lets the loader find them there without touching the current directory;
-  // it also serves the libraries the VM loads later, and stays set since the JVM stays loaded.
+  // it also serves the libraries the VM and the application load later, even by full path, and
+  // stays set since the JVM stays loaded. It takes the current directory out of the search as
+  // well, so a DLL planted where the user starts the application is never picked up.
   // The altered search order adds the library's own folder. Both take the absolute path: the
   // DLL directory replaces the current directory in the search, so a relative path would no
   // longer be found where the existence test found it.

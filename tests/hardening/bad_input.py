@@ -159,10 +159,11 @@ STANDARD = (b"[Class Path]\nClass Path=cp\n[Java Runtime Environment]\nMain Clas
             b"JRE Path=@JRE@\n")
 
 
-def ini_launches(text, class_path=b"cp", main=b"fixture/Main", more=()):
+def ini_launches(text, class_path=b"cp", main=b"fixture/Main", more=(), encode=None):
     def case(t):
         home = t.jre(os.path.join(t.root, "jre"))
-        t.settings(text.replace(b"@JRE@", home.encode()))
+        text_with_jre = text.replace(b"@JRE@", home.encode())
+        t.settings(encode(text_with_jre) if encode else text_with_jre)
         t.expect_record[home] = [b"option -Djava.class.path=" + class_path,
                                  b"findclass " + main, b"main 0"] + list(more)
     return case
@@ -181,7 +182,14 @@ INI_CASES = {
         b"[Class Path]\nClass Path=cp\xff\xfe\xc3(\n[Java Runtime Environment]\n"
         b"Main Class=fixture.Main\nJRE Path=@JRE@\nVirtual Machine Parameters=-Dv=\xe2\x28\xa1\n",
         class_path=b"cp\xff\xfe\xc3(", more=[b"option -Dv=\xe2\x28\xa1"]),
-    "ini: UTF-8 byte-order mark": ini_launches(b"\xef\xbb\xbf" + STANDARD),
+    # As on Windows, a UTF-8 mark is three characters of the first line (see
+    # case_utf8_mark_hides_first_header); on a line of its own it is harmless.
+    "ini: UTF-8 byte-order mark on a line of its own": ini_launches(b"\xef\xbb\xbf\n" + STANDARD),
+    "ini: UTF-16LE with a byte-order mark": ini_launches(
+        STANDARD, encode=lambda b: b"\xff\xfe" + b.decode("latin-1").encode("utf-16-le")),
+    "ini: UTF-16BE with a byte-order mark": ini_launches(
+        STANDARD.replace(b"\n", b"\r\n"),
+        encode=lambda b: b"\xfe\xff" + b.decode("latin-1").encode("utf-16-be")),
     "ini: CR-only line ends": ini_launches(STANDARD.replace(b"\n", b"\r")),
     "ini: mixed line ends": ini_launches(
         b"[Class Path]\r\nClass Path=cp\r[Java Runtime Environment]\nMain Class=fixture.Main\r\n"
@@ -194,9 +202,10 @@ INI_CASES = {
     "ini: 10,000 keys": ini_launches(
         b"[Class Path]\n" + many_keys(10000) + b"Class Path=cp\n[Java Runtime Environment]\n" +
         many_keys(10000) + b"Main Class=fixture.Main\nJRE Path=@JRE@\n"),
-    "ini: duplicate sections, the first key wins": ini_launches(
-        b"[Java Runtime Environment]\nMain Class=fixture.Main\n[Class Path]\nClass Path=cp\n"
-        b"[Java Runtime Environment]\nMain Class=second.Main\nJRE Path=@JRE@\n"
+    "ini: duplicate sections, only the first is read": ini_launches(
+        b"[Java Runtime Environment]\nMain Class=fixture.Main\nJRE Path=@JRE@\n[Class Path]\n"
+        b"Class Path=cp\n[Java Runtime Environment]\nMain Class=second.Main\n"
+        b"JRE Path=/nonexistent\nVirtual Machine Parameters=-bogus\n"
         b"[Class Path]\nClass Path=second\n"),
     "ini: lines of other keys without '='": ini_launches(
         b"[Class Path]\nClass\nClass Path=cp\n[Java Runtime Environment]\nMain\n"
@@ -215,6 +224,14 @@ def case_key_without_equals_comes_first(t):
     t.jre(os.path.join(t.root, "jre"))
     t.settings("[Class Path]\nClass Path\nClass Path=cp\n[Java Runtime Environment]\n"
                "Main Class=fixture.Main\n")
+    t.expect_exit, t.expect_message = 255, NO_CLASS_PATH
+
+
+def case_utf8_mark_hides_first_header(t):
+    # Windows knows no UTF-8 mark: "\xef\xbb\xbf[Class Path]" is a key line, not a header.
+    t.jre(os.path.join(t.root, "jre"))
+    t.settings(b"\xef\xbb\xbf[Class Path]\nClass Path=cp\n[Java Runtime Environment]\n"
+               b"Main Class=fixture.Main\n")
     t.expect_exit, t.expect_message = 255, NO_CLASS_PATH
 
 
@@ -455,6 +472,7 @@ CASES = dict(INI_CASES)
 CASES.update({
     "ini: a key only without '='": case_key_only_without_equals,
     "ini: a key without '=' before the same key with one": case_key_without_equals_comes_first,
+    "ini: a UTF-8 byte-order mark hides the first header": case_utf8_mark_hides_first_header,
     "ini: no settings file": case_no_settings,
     "ini: the settings file is a folder": case_settings_is_a_folder,
     "ini: 64 KiB of binary garbage": case_settings_of_binary_garbage,

@@ -174,7 +174,7 @@ def _(c):
     exe = c.app(bed.settings())
     before = files_of(c.folder)
     done = bed.launch(c.arch, exe, cwd=bed.winpath(planted))
-    c.expect_failure(done, bed.MSG_DOWNLOAD % "latest version")
+    c.expect_failure(done, bed.msg.DOWNLOAD % "latest version")
     after = files_of(c.folder)
     c.equal(sorted(set(after) - set(before)), [], "files written (a planted library loaded)")
     c.equal([p for p in planted.rglob("jvm-record.txt")], [], "records of planted libraries")

@@ -1,6 +1,10 @@
 // Launches against the fixture JVM library: what the launcher hands the VM, and the failures that
 // a real VM cannot be made to show.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -210,6 +214,35 @@ TEST(FixtureVm, FailedCreationDestroysNothing) {
   launch.Run();
   EXPECT_TRUE(launch.Recorded("destroy").empty());
   EXPECT_TRUE(launch.Recorded("findclass").empty());
+}
+
+// The launcher requires JNI_GetDefaultJavaVMInitArgs to exist but never calls it. The fixture
+// treats a call as a misuse: it records it and ends the process as abort() does.
+TEST(FixtureVm, DefaultInitArgsAreNeverAskedFor) {
+  FixtureLaunch launch;
+  launch.WriteSettings("");
+  const LaunchResult result = launch.Run();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(launch.Recorded("unexpected").empty());
+  EXPECT_FALSE(launch.Recorded("main ").empty());
+
+  // The trap itself works: a process that calls the entry point ends with SIGABRT, on record.
+  const std::string library = launch.app().folder() / "jre/lib/server/libjvm.so";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW);
+    using Entry = int (*)(void*);
+    Entry entry =
+        handle ? reinterpret_cast<Entry>(dlsym(handle, "JNI_GetDefaultJavaVMInitArgs")) : nullptr;
+    char args[64] = {};
+    if (entry) entry(args);
+    _exit(entry ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_EQ(launch.Recorded("unexpected"), std::vector<std::string>{"unexpected getdefaultargs"});
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ bool OnPath(const char* program) {
 // child ends with the test process, so that a test stopped half-way leaves no X server or waiting
 // Java main behind.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& outPath, const std::string& errPath) {
+            const std::string& outPath, const std::string& errPath,
+            const std::string& workingFolder = "") {
   std::vector<char*> args;
   for (const std::string& item : argv) args.push_back(const_cast<char*>(item.c_str()));
   args.push_back(nullptr);
@@ -71,6 +72,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0) _exit(127);
+  if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
@@ -294,16 +296,18 @@ class Launch {
   fs::path Bitmap() const { return folder_ / "splash.bmp"; }
 
   // `display` empty runs without DISPLAY. PATH holds only the launch's own bin folder, so no real
-  // dialog program can start and wait for a user.
+  // dialog program can start and wait for a user. `workingFolder` empty keeps the test's own.
   void Start(const std::string& settings, const std::string& display,
-             const std::vector<std::string>& extraArguments = {}) {
+             const std::vector<std::string>& extraArguments = {},
+             const std::string& workingFolder = "") {
     WriteFile(folder_ / "app.ini", settings);
     fs::copy_file(JLAUNCH_EXE, folder_ / "app");
     std::vector<std::string> argv = {(folder_ / "app").string(), folder_.string()};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     std::vector<std::string> environment = {"PATH=" + (folder_ / "bin").string()};
     if (!display.empty()) environment.push_back("DISPLAY=" + display);
-    pid_ = Spawn(argv, environment, (folder_ / "out.txt").string(), (folder_ / "err.txt").string());
+    pid_ = Spawn(argv, environment, (folder_ / "out.txt").string(), (folder_ / "err.txt").string(),
+                 workingFolder);
     ASSERT_GT(pid_, 0);
   }
 
@@ -433,6 +437,27 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"NoServer", BitmapFile::kGood, "", DisplayKind::kNoServer}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 
+// A dialog program `name` in the launch's bin folder (the only folder on its PATH) that writes its
+// arguments, one a line, to <name>.args and waits until a file "dismiss" appears.
+void InstallFakeDialog(const Launch& launch, const std::string& name) {
+  const fs::path program = launch.Folder() / "bin" / name;
+  const std::string folder = launch.Folder().string();
+  WriteFile(program,
+            "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done"
+            " > '" +
+                folder + "/" + name + ".tmp'\nmv '" + folder + "/" + name + ".tmp' '" + folder +
+                "/" + name + ".args'\nwhile [ ! -e '" + folder +
+                "/dismiss' ]; do sleep 0.02; done\n");
+  fs::permissions(program, fs::perms::owner_all);
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::stringstream text(ReadFile(path));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
 // A settings error while the splash is up: the dialog is attached to the splash window, which stays
 // (and is repainted by the dialog's wait) until the dialog is dismissed.
 // The same with "Splash Screen Wait", where the splash has a thread of its own that paints it.
@@ -441,21 +466,12 @@ class SplashErrorTest : public SplashTest, public testing::WithParamInterface<co
 TEST_P(SplashErrorTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   Launch launch;
   WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
-  const fs::path zenity = launch.Folder() / "bin" / "zenity";
-  const std::string folder = launch.Folder().string();
-  WriteFile(zenity,
-            "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done"
-            " > '" +
-                folder + "/zenity.tmp'\nmv '" + folder + "/zenity.tmp' '" + folder +
-                "/zenity.args'\nwhile [ ! -e '" + folder + "/dismiss' ]; do sleep 0.02; done\n");
-  fs::permissions(zenity, fs::perms::owner_all);
+  InstallFakeDialog(launch, "zenity");
   launch.Start(Settings("", launch.Bitmap().string(), GetParam()), server_.Name());
 
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(launch.Folder() / "zenity.args"); }))
       << launch.Err();
-  std::vector<std::string> args;
-  std::stringstream lines(ReadFile(launch.Folder() / "zenity.args"));
-  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  const std::vector<std::string> args = ReadLines(launch.Folder() / "zenity.args");
   const std::vector<ShownWindow> shown = screen_.Splashes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(std::find(args.begin(), args.end(), "--attach=" + std::to_string(shown[0].id)),
@@ -481,6 +497,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplashErrorTest, testing::Values("", "30"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(*info.param ? "WithWait" : "WithoutWait");
                          });
+
+struct DialogCase {
+  const char* program;
+  // The arguments that make it transient for the splash window; "ID" stands for the window's id.
+  std::vector<std::string> attach;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.program; }
+
+class SplashDialogTest : public SplashTest, public testing::WithParamInterface<DialogCase> {};
+
+// Whichever dialog program reports the error, it is attached to the splash window by its X id.
+TEST_P(SplashDialogTest, DialogIsAttachedToTheSplashWindow) {
+  const DialogCase& c = GetParam();
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  InstallFakeDialog(launch, c.program);
+  launch.Start(Settings("", launch.Bitmap().string()), server_.Name());
+  const fs::path argsFile = launch.Folder() / (std::string(c.program) + ".args");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(argsFile); })) << launch.Err();
+  const std::vector<ShownWindow> shown = screen_.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  std::vector<std::string> attach = c.attach;
+  for (std::string& item : attach) {
+    const size_t at = item.find("ID");
+    if (at != std::string::npos) item.replace(at, 2, std::to_string(shown[0].id));
+  }
+  const std::vector<std::string> args = ReadLines(argsFile);
+  EXPECT_NE(std::search(args.begin(), args.end(), attach.begin(), attach.end()), args.end())
+      << c.program << " was not attached to window " << shown[0].id;
+  launch.Release("dismiss");
+  EXPECT_EQ(launch.ExitCode(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SplashDialogTest,
+                         testing::Values(DialogCase{"zenity", {"--attach=ID"}},
+                                         DialogCase{"kdialog", {"--attach", "ID"}}),
+                         [](const testing::TestParamInfo<DialogCase>& info) {
+                           return std::string(info.param.program);
+                         });
+
+// A relative bitmap path is taken from the process's current folder, not from the launcher's: the
+// launcher runs in a folder of its own, and the bitmap lies either there or beside the launcher.
+TEST_F(SplashTest, RelativeBitmapPathIsRelativeToTheCurrentFolder) {
+  const struct {
+    const char* where;
+    size_t windows;
+  } cases[] = {{"work", 1}, {"", 0}};
+  for (const auto& c : cases) {
+    Launch launch;
+    const fs::path work = launch.Folder() / "work";
+    fs::create_directories(work);
+    fs::create_directories(launch.Folder() / c.where / "pics");
+    WriteFile(launch.Folder() / c.where / "pics/splash.bmp",
+              PatternBmp(kBitmapWidth, kBitmapHeight));
+    launch.Start(Settings("fixture.app.SplashGate", "pics/splash.bmp"), server_.Name(), {},
+                 work.string());
+    ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+    EXPECT_EQ(screen_.Splashes().size(), c.windows) << "bitmap in '" << c.where << "'";
+    launch.Release("release-main");
+    launch.Release("release-worker");
+    EXPECT_EQ(launch.ExitCode(), 0);
+  }
+}
 
 // With no dialog program at all the error still ends the launch, on standard error alone.
 TEST_F(SplashTest, ErrorWithoutDialogProgramStillEndsTheLaunch) {

@@ -1,8 +1,9 @@
 """The launcher's messages as the Python tests expect them, each written once here.
 
 Typed apart from the product's own strings on purpose: a sentence changed in the product must make
-a test fail, not follow along. The texts are those of the message box; on POSIX standard error a
-text that does not end in a line feed gets one (see `on_stderr`).
+a test fail, not follow along. The texts are those of the message box; on POSIX standard error, as
+on that of the Windows console executables, a text that does not end in a line feed gets one (see
+`on_stderr`).
 """
 
 DOWNLOAD_URL = "https://www.java.com/download/"
@@ -30,5 +31,6 @@ NO_MAIN = "No main method found in specified class.\n"
 
 
 def on_stderr(text):
-    """The text as the POSIX launcher writes it to standard error."""
+    """The text as the POSIX launcher and the Windows console executables write it to standard
+    error."""
     return text if text.endswith("\n") else text + "\n"

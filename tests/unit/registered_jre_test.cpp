@@ -121,6 +121,43 @@ TEST_F(RegisteredRuntimes, FiltersByRangeAndChoosesByPreference) {
   }
 }
 
+// A JDK 8 keeps its `release` file at the top and its JVM in jre/: it is a runtime whose home is
+// that jre/ folder, weighed against the others by its version.
+TEST_F(RegisteredRuntimes, AJdk8IsARuntimeHomedInItsJreFolder) {
+  const std::string jdk8Jvm = "jre/lib/amd64/server/libjvm.so";
+  struct Case {
+    std::vector<std::vector<std::string>> installed;  // folder, version, JVM library or ""
+    const char* min;
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {{{"jdk8", "1.8.0_412", jdk8Jvm}}, "", "jdk8/jre/", "the only runtime is a JDK 8"},
+      {{{"a-jre8", "1.8.0_300", "lib/amd64/server/libjvm.so"}, {"b-jdk8", "1.8.0_412", jdk8Jvm}},
+       "",
+       "b-jdk8/jre/",
+       "a JDK 8 of a higher version beats a JRE 8"},
+      {{{"a-jre8", "1.8.0_500", "lib/amd64/server/libjvm.so"}, {"b-jdk8", "1.8.0_412", jdk8Jvm}},
+       "",
+       "a-jre8/",
+       "and a higher JRE 8 beats it"},
+      {{{"jdk8", "1.8.0_412", jdk8Jvm}}, "11", "none", "its version still counts for the range"},
+      {{{"jdk8", "1.8.0_412", "jre/lib/amd64/libjava.so"}}, "", "none", "a jre/ without a JVM"},
+      {{{"jdk8", "1.8.0_412", "lib/server/libjvm.so"},
+        {"jdk8x", "1.8.0_1", "jre/lib/server/libjvm.so"}},
+       "",
+       "jdk8/",
+       "a folder with its own JVM keeps its own home"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::create_directories(root_.path());
+    for (const auto& runtime : c.installed) {
+      Install(runtime[0], runtime[1], true, runtime[2]);
+    }
+    EXPECT_EQ(Choose(c.min, "", ""), c.expected) << c.why;
+  }
+}
+
 TEST_F(RegisteredRuntimes, ListsAFolderReachedThroughLinksOnce) {
   Install("jdk-17-real", "17.0.15");
   std::filesystem::create_directory_symlink(root_ / "jdk-17-real", root_ / "a-link-to-17");

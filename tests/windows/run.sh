@@ -12,10 +12,20 @@ for arch in i686 x86_64; do
   cmake --build "$dir" -j"${JOBS:-2}" >/dev/null
 done
 
-# The launcher cases, then the splash-window cases on the same test bed, then the splash at three
-# display resolutions (a Wine prefix each); all always run.
+# The Linux half of the settings-reader comparison.
+if [ ! -f build/linux/CMakeCache.txt ]; then
+  cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNCH_TESTS=ON >/dev/null
+fi
+cmake --build build/linux -j"${JOBS:-2}" --target iniprobe_posix >/dev/null
+
+# The launcher cases, the splash-window cases, the splash at three display resolutions (a Wine
+# prefix each), the flavours' cases, the Linux settings reader against Wine's, then
+# jlaunch-check's cases; all always run.
 status=0
 python3 tests/windows/wine_tests.py "$@" || status=1
 python3 tests/windows/splash_wine_tests.py "$@" || status=1
 python3 tests/windows/splash_dpi_wine_tests.py "$@" || status=1
+python3 tests/windows/flavours_wine_tests.py "$@" || status=1
+python3 tests/windows/ini_differential_tests.py "$@" || status=1
+python3 tests/windows/check_wine_tests.py "$@" || status=1
 exit $status

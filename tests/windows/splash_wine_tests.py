@@ -101,6 +101,12 @@ SHADOWS = [
     ("True does not", "True", 0),
     ("TRUE does not", "TRUE", 0),
     ("1 does not", "1", 0),
+    ("yes does not", "yes", 0),
+    # The INI reader trims blanks around a value and takes off a pair of quotes around it; the
+    # quoted "true" shows that a blank kept inside quotes is what stops the shadow.
+    ("\"true\" in quotes gives it", "\"true\"", CS_DROPSHADOW),
+    ("a blank kept before true does not", "\" true\"", 0),
+    ("a blank kept after true does not", "\"true \"", 0),
     ("no value does not", None, 0),
 ]
 
@@ -178,6 +184,65 @@ def _(c, kind, owner):
     splash = "" if kind == "empty" else bed.winpath(bmp)
     exe = c.app(bed.settings(main_class=None, splash=splash))
     c.expect_failure(bed.launch(c.arch, exe), bed.msg.NO_MAIN_CLASS, owner=owner)
+
+
+# A relative bitmap path is relative to the process's current folder, not to the exe's: the
+# launcher runs in a folder of its own, and the bitmap lies either there or beside the exe.
+RELATIVE_BITMAPS = [
+    ("relative to the current folder: shown", "cwd", "SplashScreenWindow"),
+    ("relative, beside the exe only: none", "exe", "none"),
+]
+
+
+@bed.table("splash bitmap path", RELATIVE_BITMAPS)
+def _(c, where, owner):
+    exe = c.app(bed.settings(main_class=None, splash="pics\\splash.bmp"))
+    cwd = c.folder / "work"
+    cwd.mkdir()
+    base = cwd if where == "cwd" else exe.parent
+    (base / "pics").mkdir()
+    pattern_bmp(base / "pics" / "splash.bmp")
+    done = bed.launch(c.arch, exe, cwd=bed.winpath(cwd))
+    c.expect_failure(done, bed.msg.NO_MAIN_CLASS, owner=owner)
+
+
+# ---- Every failure's box is owned by the splash window ------------------------------------------
+
+# (name, what is wrong, expected text given the exe's folder)
+FAILURES = [
+    ("no runtime anywhere: the download message", "nothing",
+     lambda folder: bed.msg.DOWNLOAD % "latest version"),
+    ("JRE Path without a JVM library", "explicit", lambda folder: bed.msg.EXPLICIT_JRE),
+    ("private runtime without a JVM library", "nojvm",
+     lambda folder: bed.msg.NO_JVM % (bed.winpath(folder) + "\\jre\\")),
+    ("a JVM library that does not load", "load",
+     lambda folder: bed.msg.LOAD % (bed.winpath(folder) + "\\jre\\bin\\client\\jvm.dll", 193)),
+    ("a JVM library without JNI_CreateJavaVM", "entry", lambda folder: bed.msg.NO_EXPORT % 127),
+    ("the VM is not created", "create", lambda folder: bed.msg.CREATE),
+    ("the main class is not found", "mainclass",
+     lambda folder: bed.msg.MAIN_CLASS % "com/example/App"),
+]
+
+
+@bed.table("splash owner", FAILURES)
+def _(c, fault, text):
+    bmp = c.folder / "splash.bmp"
+    bed.write_bmp(bmp)
+    params = {"create": "-Dfixture.refuse=1", "mainclass": "-Dfixture.missingclass=1"}.get(fault)
+    jre_path = None
+    if fault == "explicit":
+        jre_path = bed.winpath(c.folder / "empty")
+        (c.folder / "empty" / "bin").mkdir(parents=True)
+    exe = c.app(bed.settings(params=params, jre_path=jre_path, splash=bed.winpath(bmp)))
+    if fault == "nothing":
+        bed.set_registry(c.arch, [])
+    elif fault != "explicit":
+        variant = "fakejvm_nocreate" if fault == "entry" else "fakejvm"
+        jre = bed.make_jre(c.arch, exe.parent / "jre", jvm_dirs=() if fault == "nojvm" else
+                           ("client",), variant=variant)
+        if fault == "load":
+            (jre / "bin" / "client" / "jvm.dll").write_bytes(b"not a library")
+    c.expect_failure(bed.launch(c.arch, exe), text(exe.parent), owner="SplashScreenWindow")
 
 
 # ---- The wait for the application's window ------------------------------------------------------
@@ -267,10 +332,15 @@ WINDOWS_7_TO_11 = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-444
                    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
 
 
-@bed.case("manifest: read back from the executable")
-def _(c):
+# Every flavour of the launcher carries the same settings (the UTF-8 ones add their code page).
+FLAVOURS = [(name, name + ".exe") for name in
+            ("jlaunch", "jlaunch-console", "jlaunch-utf8", "jlaunch-console-utf8")]
+
+
+@bed.table("manifest: read back from the executable", FLAVOURS)
+def _(c, file_name):
     done = bed.SESSION.run(["wine", str(c.arch.fixture("splashprobe", "splashprobe.exe")), "-m",
-                            bed.winpath(c.arch.exe)], check=False)
+                            bed.winpath(c.arch.dir / file_name)], check=False)
     if not c.equal(done.returncode, 0, "manifest resource found"):
         return
     root = ElementTree.fromstring(done.stdout)
@@ -296,7 +366,8 @@ def main():
     if os.environ.get("JLAUNCH_WINEPREFIX"):
         bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
     own = [entry for entry in bed.CASES
-           if entry[0].startswith(("splash window", "splash bitmap", "splash wait", "manifest"))]
+           if entry[0].startswith(("splash window", "splash bitmap", "splash owner", "splash wait",
+                                   "manifest"))]
     bed.CASES[:] = own
     return bed.main()
 

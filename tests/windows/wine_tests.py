@@ -710,6 +710,16 @@ def _(c, params, variant, text):
         c.check("destroy" not in record, "a VM that was never created was destroyed")
 
 
+@case("VM: JNI_GetDefaultJavaVMInitArgs must exist but is never called")
+def _(c):
+    # The fixture ends the process with 134 when it is called, and records the call.
+    home = c.private_app()
+    done = launch(c.arch, home / "app.exe")
+    record = record_of(home)
+    c.expect_clean_run(done, record)
+    c.check(record and "unexpected getdefaultargs" not in record, "the launcher called it")
+
+
 # (name, VM parameters, exit code, record lines that must be there)
 VM_OUTCOMES = [
     ("main returns", "", 0, ["main 0", "detach", "destroy"]),
@@ -758,6 +768,40 @@ def _(c):
     done = launch(c.arch, exe, cwd=winpath(other))
     c.expect_clean_run(done, record_of(jre))
     c.check(not (exe.parent / "fakedep.dll").exists(), "dependency beside the exe")
+
+
+# (name, where the late library's own dependency lies, the record's line for the late load)
+LATE_LOADS = [
+    ("in bin\\ only: found through the DLL directory", "bin", "lateload 43"),
+    ("in the current folder only: not found, that folder left the search", "cwd",
+     "lateload failed 126"),
+    ("nowhere: not found", None, "lateload failed 126"),
+]
+
+
+@table("load: a library loaded by full path after main started, its dependency", LATE_LOADS)
+def _(c, where, line):
+    # As the JDK's own launcher in bin\ would have it, the JRE's bin\ folder stays the DLL
+    # directory for the whole process: a native library the application loads later by its full
+    # path finds its imports there. The library lies outside the JRE and the exe's folder, the
+    # launch runs in a folder of its own.
+    late = c.folder / "native" / "fakelate.dll"
+    late.parent.mkdir()
+    shutil.copy(c.arch.fixture("fakelate", "fakelate.dll"), late)
+    exe = c.app(settings(params="-Dfixture.loadlate=" + winpath(late)))
+    jre = make_jre(c.arch, exe.parent / "jre")
+    cwd = c.folder / "work"
+    cwd.mkdir()
+    dep = c.arch.fixture("fakelate", "fakelatedep.dll")
+    if where == "bin":
+        shutil.copy(dep, jre / "bin" / "fakelatedep.dll")
+    elif where == "cwd":
+        shutil.copy(dep, cwd / "fakelatedep.dll")
+    done = launch(c.arch, exe, cwd=winpath(cwd))
+    record = record_of(jre)
+    c.expect_clean_run(done, record)
+    if record:
+        c.equal([r for r in record if r.startswith("lateload ")], [line], "late load")
 
 
 @case("load: missing dependency fails with 126")
@@ -966,7 +1010,18 @@ REGISTRY = [
      msg.DOWNLOAD % "version 1.5.0.1 is required"),
     ("Java 9 and later: JRE key", ["JRE\\11.0.2"], {}, "JRE\\11.0.2"),
     ("Java 9 and later: JDK key", ["JDK\\17.0.1"], {}, "JDK\\17.0.1"),
-    ("JRE key before JDK key", ["JDK\\21", "JRE\\11"], {}, "JRE\\11"),
+    # The two keys of Java 9 and later are one pool, filtered, sorted and chosen as one.
+    ("JRE and JDK keys are one pool: highest", ["JDK\\21", "JRE\\11"], {}, "JDK\\21"),
+    ("pool: the preferred version may be in the JDK key",
+     ["JRE\\11.0.2", "JDK\\21.0.1"], {"preferred": "21"}, "JDK\\21.0.1"),
+    ("pool: the preferred version may be in the JRE key",
+     ["JRE\\11.0.2", "JDK\\21.0.1"], {"preferred": "11"}, "JRE\\11.0.2"),
+    ("pool: bounds over both keys", ["JRE\\11.0.2", "JDK\\17.0.1", "JDK\\21.0.1"],
+     {"minimum": "12", "maximum": "20"}, "JDK\\17.0.1"),
+    ("pool: a tie goes to the JRE key, listed first", ["JDK\\17.0.1", "JRE\\17.0.1"], {},
+     "JRE\\17.0.1"),
+    ("pool: a JDK without a JVM leaves the JRE", [("JDK\\21", "nojvm"), "JRE\\11"], {},
+     "JRE\\11"),
     ("the old key wins when it yields one", [JRE + "1.8", "JDK\\21"], {}, JRE + "1.8"),
     ("new keys when the old key yields nothing in range", [JRE + "1.4", "JDK\\17"],
      {"minimum": "1.5"}, "JDK\\17"),
@@ -975,8 +1030,9 @@ REGISTRY = [
 ]
 
 
-@table("registry", REGISTRY)
-def _(c, entries, keywords, expected):
+def registry_case(c, entries, keywords):
+    """Registers the rows' runtimes (fixture JREs where made) and puts an exe with the row's
+    settings beside its INI; gives the exe and each key's home."""
     keys, homes = [], {}
     for entry in entries:
         key, kind = (entry, "sz") if isinstance(entry, str) else entry
@@ -1000,7 +1056,12 @@ def _(c, entries, keywords, expected):
     set_registry(c.arch, keys)
     options = {"maximum": "any"}
     options.update(keywords)
-    exe = c.app(settings(**options))
+    return c.app(settings(**options)), homes
+
+
+@table("registry", REGISTRY)
+def _(c, entries, keywords, expected):
+    exe, homes = registry_case(c, entries, keywords)
     done = launch(c.arch, exe)
     chosen = [key for key, home in homes.items() if record_of(home)]
     if expected in homes:

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""jlaunch-check against the Linux launcher's own outcome: each case lays out an install in a
+temporary folder (fixture runtime folders with the fixture libjvm.so, or the real JDKs in
+/usr/lib/jvm), runs the launcher and the tool on it, and checks that the tool names the runtime
+the launcher took and the message it showed, word for word.
+
+Usage: check_linux_test.py CHECK LAUNCHER FIXTURES CLASSES
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+CHECK = LAUNCHER = FIXTURES = CLASSES = None
+JVM_ROOT = Path("/usr/lib/jvm")
+
+
+def installed_jdks():
+    """(home, version, feature) of the real runtimes the launcher lists, by feature."""
+    found = []
+    for entry in sorted(JVM_ROOT.iterdir()):
+        if entry.is_symlink() or not (entry / "lib/server/libjvm.so").exists():
+            continue
+        for line in (entry / "release").read_text().splitlines() if (entry / "release").exists() \
+                else []:
+            if line.startswith('JAVA_VERSION="'):
+                version = line[len('JAVA_VERSION="'):-1]
+                found.append((str(entry), version, int(version.split(".")[0])))
+    return sorted(found, key=lambda jdk: jdk[2])
+
+
+def run(args):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          timeout=120)
+
+
+def elf_variant(path, offset, value):
+    """The fixture library with one header byte changed: its class or machine."""
+    data = bytearray((Path(FIXTURES) / "fakejvm" / "libjvm.so").read_bytes())
+    data[offset] = value
+    path.write_bytes(bytes(data))
+
+
+class Install:
+    """A launcher copied into a folder of its own, with its settings file beside it."""
+
+    def __init__(self, root, name="app"):
+        self.root = Path(root)
+        self.exe = self.root / "bin" / name
+        self.exe.parent.mkdir(parents=True)
+        shutil.copy(LAUNCHER, self.exe)
+
+    def settings(self, text):
+        Path(str(self.exe) + ".ini").write_text(text)
+
+    def runtime(self, folder, library="fakejvm", marker=False):
+        """A fixture runtime folder: the fixture JVM library (or `library` as a callable that
+        writes the file), and the private-runtime marker when asked."""
+        home = self.root / folder
+        (home / "lib/server").mkdir(parents=True, exist_ok=True)
+        target = home / "lib/server/libjvm.so"
+        if callable(library):
+            library(target)
+        elif library:
+            shutil.copy(Path(FIXTURES) / library / "libjvm.so", target)
+        if marker:
+            (home / "lib/libjava.so").write_bytes(b"")
+        return home
+
+    def launch(self, args=()):
+        return run([str(self.exe), *args])
+
+    def check(self, args=(), json_output=True):
+        done = run([CHECK] + (["--json"] if json_output else []) + [str(self.exe), *args])
+        report = json.loads(done.stdout) if json_output else done.stdout.decode()
+        return done.returncode, report
+
+
+def settings(lines="", main_class="fixture.app.Probe", class_path=None):
+    return ("[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=%s\n%s"
+            % (class_path or CLASSES, main_class, lines))
+
+
+class SameVerdict(unittest.TestCase):
+    """The tool's verdict and the launcher's outcome, case by case."""
+
+    def assert_same(self, install, args=(), why=""):
+        launched = install.launch(args)
+        code, report = install.check(args)
+        stderr = launched.stderr.decode()
+        if launched.returncode == 0:
+            self.assertEqual(code, 0, why)
+            self.assertTrue(report["ok"], why)
+            self.assertIsNone(report["message"], why)
+        else:
+            self.assertEqual(launched.returncode, 255, why + stderr)
+            self.assertEqual(code, 1, why)
+            self.assertFalse(report["ok"], why)
+            message = report["message"] or ""
+            expected = message if message.endswith("\n") else message + "\n"
+            self.assertEqual(stderr, expected, why)
+        return launched, report
+
+    def test_fixture_runtimes(self):
+        # (why, settings lines, runtime folders: {folder: (library, marker)}, arguments)
+        cases = [
+            ("explicit path", "JRE Path={root}/rt\n", {"rt": ("fakejvm", False)}),
+            ("explicit path with a separator", "JRE Path={root}/rt/\n", {"rt": ("fakejvm", False)}),
+            ("explicit path without a JVM", "JRE Path={root}/rt\n", {"rt": (None, False)}),
+            ("explicit path that does not exist", "JRE Path={root}/nothing\n", {}),
+            ("private runtime: the launcher's folder", "Minimum Version=99\n",
+             {"bin": ("fakejvm", True)}),
+            ("private runtime: the jre subfolder", "Minimum Version=99\n",
+             {"bin/jre": ("fakejvm", True)}),
+            ("private runtime marker without a JVM", "", {"bin/jre": (None, True)}),
+            ("nothing in range", "Minimum Version=99\nMaximum Version=99.1\n", {}),
+            ("no class path", None, {}),
+            ("no main class", "[Class Path]\nClass Path=x\n", {}),
+            ("another ELF class", "JRE Path={root}/rt\n",
+             {"rt": (lambda path: elf_variant(path, 4, 1), False)}),
+            ("another machine", "JRE Path={root}/rt\n",
+             {"rt": (lambda path: elf_variant(path, 18, 183), False)}),
+            ("a file too short to be a library", "JRE Path={root}/rt\n",
+             {"rt": (lambda path: path.write_bytes(b"\x7fELF\x01"), False)}),
+            ("a text file as the library", "JRE Path={root}/rt\n",
+             {"rt": (lambda path: path.write_text("not a library\n" * 10), False)}),
+            ("a folder as the library", "JRE Path={root}/rt\n",
+             {"rt": (lambda path: path.mkdir(), False)}),
+        ]
+        reaching = {"explicit path", "explicit path with a separator",
+                    "private runtime: the launcher's folder", "private runtime: the jre subfolder"}
+        for why, lines, runtimes in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                for folder, (library, marker) in runtimes.items():
+                    install.runtime(folder, library, marker)
+                if lines is None:
+                    install.settings("[Java Runtime Environment]\nMain Class=x\n")
+                elif lines.startswith("[Class Path]"):
+                    install.settings(lines)
+                else:
+                    install.settings(settings(lines.format(root=root), main_class="demo.Main"))
+                launched, report = self.assert_same(install, why=why)
+                self.assertEqual(launched.returncode == 0, why in reaching, why)
+                if report["jvmLibrary"] and launched.returncode == 0:
+                    self.assertTrue(report["machine"]["match"], why)
+                    self.assertTrue(Path(report["jvmLibrary"]).exists(), why)
+
+    def test_real_runtimes_by_bounds_and_preference(self):
+        jdks = installed_jdks()
+        oldest, newest = jdks[0], jdks[-1]
+        cases = [
+            ("no bounds: the highest installed", "", newest),
+            ("any/any", "Minimum Version=any\nMaximum Version=any\n", newest),
+            ("maximum bounds the family", "Maximum Version=%d\n" % oldest[2], oldest),
+            ("equal bounds", "Minimum Version=%d\nMaximum Version=%d\n" % (oldest[2], oldest[2]),
+             oldest),
+            ("first matching preference", "Preferred versions=1.4;%d\n" % oldest[2], oldest),
+            ("no matching preference: highest", "Preferred versions=1.4\n", newest),
+        ]
+        for why, lines, expected in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings(settings(lines))
+                launched, report = self.assert_same(install, why=why)
+                home = [l[len("java.home="):] for l in launched.stdout.decode().splitlines()
+                        if l.startswith("java.home=")]
+                self.assertEqual(home, [expected[0]], why)
+                self.assertEqual(report["jreHome"], expected[0] + "/", why)
+                chosen = [r for r in report["runtimes"] if r["chosen"]]
+                self.assertEqual([r["home"] for r in chosen], [expected[0] + "/"], why)
+                # Every real runtime is listed with its verdicts, in range or not.
+                listed = {r["home"]: r for r in report["runtimes"]}
+                for jdk_home, version, _ in jdks:
+                    self.assertIn(jdk_home + "/", listed, why)
+                    self.assertEqual(listed[jdk_home + "/"]["source"], str(JVM_ROOT))
+                    self.assertEqual(listed[jdk_home + "/"]["jvmLibrary"],
+                                     jdk_home + "/lib/server/libjvm.so")
+                self.assertEqual(report["machine"]["match"], True)
+
+    def test_bounds_and_names_as_understood(self):
+        with tempfile.TemporaryDirectory() as root:
+            install = Install(root, name="My App")
+            install.settings(settings('Virtual Machine Parameters=-Xmx64m "-Dname=a b"\n'
+                                      "Minimum Version=1.8\nMaximum Version=17\n"
+                                      "Preferred versions=21;17\n", main_class="com.example.Main"))
+            code, report = install.check(["-nosplash", "x"])
+            self.assertEqual(report["settingsFile"], str(install.exe) + ".ini")
+            self.assertTrue(report["settingsFound"])
+            s = report["settings"]
+            self.assertEqual(s["vmOptions"], ["-Djava.class.path=" + CLASSES, "-Xmx64m",
+                                              "-Dname=a b"])
+            self.assertEqual(s["mainClass"]["value"], "com/example/Main")
+            self.assertEqual(s["minimumVersion"]["value"], "1.8.0.0")
+            self.assertEqual(s["maximumVersion"]["value"], "17.65535.65535.65535")
+            self.assertEqual(s["preferredVersions"]["value"], ["21", "17"])
+            self.assertEqual(s["requiredVersion"], "between 1.8 and 17")
+            self.assertTrue(s["splashSuppressed"])
+            self.assertEqual(report["arguments"], ["-nosplash", "x"])
+            # The launcher's own ELF is what the JVM library is compared with.
+            self.assertEqual(report["machine"]["launcher"], "ELF 64-bit x86-64")
+
+    def test_machine_mismatch_is_said_plainly(self):
+        with tempfile.TemporaryDirectory() as root:
+            install = Install(root)
+            install.runtime("rt", lambda path: elf_variant(path, 4, 1))
+            install.settings(settings("JRE Path=%s/rt\n" % root))
+            code, report = install.check()
+            self.assertEqual(report["machine"],
+                             {"launcher": "ELF 64-bit x86-64", "library": "ELF 32-bit x86-64",
+                              "match": False})
+            code, text = install.check(json_output=False)
+            self.assertEqual(code, 1)
+            self.assertIn("this 64-bit launcher cannot load a 32-bit JVM library", text)
+
+    def test_no_settings_file(self):
+        with tempfile.TemporaryDirectory() as root:
+            install = Install(root)
+            launched, report = self.assert_same(install)
+            self.assertFalse(report["settingsFound"])
+            self.assertEqual(report["settingsFile"], str(install.exe) + ".ini")
+            self.assertIsNone(report["settings"]["classPath"]["raw"])
+
+    def test_usage_errors(self):
+        with tempfile.TemporaryDirectory() as root:
+            cases = [([], 2), (["--json"], 2), (["--bogus", LAUNCHER], 2),
+                     ([root + "/nothing"], 2), ([root], 2), (["--help"], 0)]
+            for args, expected in cases:
+                with self.subTest(args=args):
+                    done = run([CHECK] + args)
+                    self.assertEqual(done.returncode, expected)
+                    stream = done.stdout if expected == 0 else done.stderr
+                    self.assertIn(b"usage: jlaunch-check", stream)
+                    if expected:
+                        self.assertEqual(done.stdout, b"")
+
+    def test_writes_nothing(self):
+        # The tool reads the install; it leaves every file as it was and adds none.
+        with tempfile.TemporaryDirectory() as root:
+            install = Install(root)
+            install.runtime("rt")
+            install.settings(settings("JRE Path=%s/rt\n" % root, main_class="demo.Main"))
+            before = sorted((p, p.stat().st_mtime_ns) for p in Path(root).rglob("*"))
+            code, report = install.check()
+            self.assertEqual(code, 0)
+            self.assertEqual(sorted((p, p.stat().st_mtime_ns) for p in Path(root).rglob("*")),
+                             before)
+            # The fixture library records its use: it was never loaded.
+            self.assertFalse((Path(root) / "rt/lib/server/jvm-record.txt").exists())
+
+
+if __name__ == "__main__":
+    CHECK, LAUNCHER, FIXTURES, CLASSES = sys.argv[1:5]
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)

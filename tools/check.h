@@ -1,0 +1,27 @@
+// jlaunch-check: the portable report and the few system-specific answers it needs, which
+// tools/check_posix.cpp and tools/check_win32.cpp each define.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "check/binary_headers.h"
+
+namespace check {
+
+// Runs the tool on its own arguments (without the program name); returns the exit code.
+int RunCheck(const std::vector<std::string>& arguments);
+
+// The launcher's path as the launcher itself would learn it from the system (absolute; on Linux
+// with links resolved). False when it names no file.
+bool FullLauncherPath(const std::string& given, std::string& full);
+
+// What the system's loader would say when loading `library` into the launcher's process, judged
+// from the headers alone: false when nothing speaks against the load, else the error number and
+// the loader's reason (empty where the system gives none) that the launcher would show.
+// `missingImports` is filled on systems whose loader names the missing DLL by number only.
+bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launcher,
+                        const BinaryHeaders& headers, std::vector<std::string>& missingImports,
+                        long& error, std::string& reason);
+
+}  // namespace check
