@@ -14,7 +14,7 @@ FUZZ_RUNS ?= 10000000
 # Random mutations of the settings-file corpus asked of Wine's reader and ours in test-hardening.
 INI_MUTATIONS ?= 3000
 
-.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo dist \
+.PHONY: all build build-linux build-windows deps deps-linux test test-linux test-windows demo dist test-dist \
         bench fuzz format format-check clean deps-hardening build-asan build-fuzz test-hardening
 
 all: build
@@ -26,15 +26,16 @@ deps:
 deps-linux:
 	bash scripts/install-deps.sh linux
 
+# TARGETS: only these targets (all when empty).
 build-linux:
 	$(CMAKE_LINUX) >/dev/null
-	cmake --build $(LINUX) -j$(JOBS)
+	cmake --build $(LINUX) -j$(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 build-windows:
 	for arch in i686 x86_64; do \
 	  dir=build/$$( [ $$arch = i686 ] && echo win32 || echo win64 ); \
 	  cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=MinSizeRel --toolchain cmake/mingw-$$arch.cmake >/dev/null \
-	    && cmake --build $$dir -j$(JOBS) || exit 1; \
+	    && cmake --build $$dir -j$(JOBS) $(if $(TARGETS),--target $(TARGETS)) || exit 1; \
 	done
 
 build: deps build-linux build-windows
@@ -50,6 +51,7 @@ test: deps
 	$(MAKE) test-linux
 	$(MAKE) test-windows
 	$(MAKE) test-hardening
+	$(MAKE) test-dist
 
 deps-hardening:
 	bash scripts/install-deps.sh hardening
@@ -87,8 +89,18 @@ demo: deps-linux build-linux
 VERSION := $(shell cat VERSION)
 DIST := build/dist/jlaunch-$(VERSION).zip
 
-dist: build
+DIST_LINUX := jlaunch jlaunch-check jlaunch-brand
+DIST_WINDOWS := jlaunch jlaunch-console jlaunch-utf8 jlaunch-console-utf8 jlaunch-check jlaunch-brand
+
+dist: deps
+	$(MAKE) build-linux TARGETS="$(DIST_LINUX)"
+	$(MAKE) build-windows TARGETS="$(DIST_WINDOWS)"
 	python3 scripts/dist.py $(VERSION) $(DIST) $(LINUX) build/win32 build/win64
+
+# The archive checked: its contents and sums, and the same bytes from a copy of the tree built in
+# another folder.
+test-dist: dist
+	python3 tests/release/dist_test.py $(DIST)
 
 # Speed and size figures, written to build/bench/results/; never part of `make test`.
 bench:

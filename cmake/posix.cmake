@@ -18,8 +18,6 @@ if(JLAUNCH_OWN_CXX_RUNTIME)
 endif()
 
 # The diagnostic tool: the launcher's core stages with a watcher, and a reader of binary headers.
-add_executable(jlaunch-check tools/check.cpp tools/check_posix.cpp check/binary_headers.cpp)
-target_link_libraries(jlaunch-check PRIVATE jlaunch_core)
 
 if(JLAUNCH_TESTS)
   enable_testing()

@@ -83,13 +83,6 @@ foreach(_flavour IN LISTS _flavours)
     $<$<CONFIG:Release,MinSizeRel>:-s>)
 endforeach()
 
-# The diagnostic tool, a console program: the launcher's core stages with a watcher, and a reader
-# of binary headers.
-add_executable(jlaunch-check tools/check.cpp tools/check_win32.cpp check/binary_headers.cpp)
-target_link_libraries(jlaunch-check PRIVATE jlaunch_core)
-target_link_options(jlaunch-check PRIVATE -static -static-libgcc -static-libstdc++
-  $<$<CONFIG:Release,MinSizeRel>:-s>)
-
 option(JLAUNCH_BUILD_FIXTURES "Build the fixtures of the Wine tests" ON)
 if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/fakejvm)
@@ -97,4 +90,5 @@ if(JLAUNCH_BUILD_FIXTURES)
   add_subdirectory(tests/fixtures/fakeole32)
   add_subdirectory(tests/fixtures/splashprobe)
   add_subdirectory(tests/fixtures/iniprobe)
+  add_subdirectory(tests/fixtures/verprobe)
 endif()

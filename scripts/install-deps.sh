@@ -71,6 +71,9 @@ need windows /usr/lib/wine/wine64 wine64
 # The 32-bit loader is what runs the i686 exe inside the 64-bit prefix.
 need windows /usr/lib/wine/wine wine32:i386
 need windows Xvfb xvfb
+# jlaunch-brand's cases sign a branded exe with a certificate made at test time.
+need windows osslsigncode osslsigncode
+need windows openssl openssl
 # The cases of a multi-byte ANSI code page run Wine under a Japanese locale, made below.
 need windows localedef locales
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/format.h"
-#include "check/binary_headers.h"
+#include "binary/binary_headers.h"
 #include "jre/jre_location.h"
 #include "jre/registered_jre.h"
 #include "launcher/error_report.h"

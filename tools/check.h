@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/binary_headers.h"
+#include "binary/binary_headers.h"
 
 namespace check {
 

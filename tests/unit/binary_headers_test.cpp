@@ -1,6 +1,6 @@
 // The header reader of jlaunch-check: ELF class and machine, PE format, machine and imported DLLs,
 // on crafted files cut at every length and on the launcher's own executable.
-#include "check/binary_headers.h"
+#include "binary/binary_headers.h"
 
 #include <gtest/gtest.h>
 

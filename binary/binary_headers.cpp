@@ -1,5 +1,5 @@
 // Reading ELF and PE headers from bytes, with every offset checked against the file's size.
-#include "check/binary_headers.h"
+#include "binary/binary_headers.h"
 
 #include <cstdio>
 

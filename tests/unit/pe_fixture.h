@@ -1,0 +1,110 @@
+// Small PE files built in memory for the jlaunch-brand tests: headers, chosen sections, and
+// whatever follows the last section.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "binary/byte_io.h"
+
+namespace pe_fixture {
+
+using binary::Bytes;
+
+constexpr uint32_t kFileAlignment = 0x200;
+constexpr uint32_t kSectionAlignment = 0x1000;
+
+struct SectionSpec {
+  std::string name;
+  Bytes raw;  // padded to the file alignment when written
+  uint32_t characteristics = 0x40000040;
+};
+
+// Data directory entries to set: index, RVA (or file offset for the certificate table), size.
+struct Directory {
+  uint32_t index, address, size;
+};
+
+struct Layout {
+  size_t peOffset, optionalHeader, sectionTable;
+  std::vector<uint32_t> rva, rawOffset;  // per section
+};
+
+// The RVA section `index` of `specs` gets (sections follow one another, page-aligned).
+inline uint32_t SectionRva(const std::vector<SectionSpec>& specs, size_t index) {
+  uint32_t rva = kSectionAlignment;
+  for (size_t i = 0; i < index; ++i) {
+    rva += static_cast<uint32_t>(binary::AlignUp(specs[i].raw.size() + 1, kSectionAlignment));
+  }
+  return rva;
+}
+
+inline Bytes MakePe(bool is64, const std::vector<SectionSpec>& specs,
+                    const std::vector<Directory>& directories, const Bytes& overlay = {},
+                    uint32_t symbolTable = 0, Layout* layoutOut = nullptr,
+                    size_t spareHeaders = 1) {
+  Layout layout;
+  layout.peOffset = 0x80;
+  layout.optionalHeader = layout.peOffset + 24;
+  const size_t optionalSize = is64 ? 240 : 224;
+  layout.sectionTable = layout.optionalHeader + optionalSize;
+  const uint32_t sizeOfHeaders = static_cast<uint32_t>(
+      binary::AlignUp(layout.sectionTable + 40 * (specs.size() + spareHeaders), kFileAlignment));
+  Bytes file(sizeOfHeaders, 0);
+  file[0] = 'M';
+  file[1] = 'Z';
+  binary::PutU32(file, 0x3C, static_cast<uint32_t>(layout.peOffset));
+  file[layout.peOffset] = 'P';
+  file[layout.peOffset + 1] = 'E';
+  binary::PutU16(file, layout.peOffset + 4, is64 ? 0x8664 : 0x14C);
+  binary::PutU16(file, layout.peOffset + 6, static_cast<uint16_t>(specs.size()));
+  binary::PutU32(file, layout.peOffset + 8, 0x5EED5EED);  // TimeDateStamp
+  binary::PutU32(file, layout.peOffset + 12, symbolTable);
+  binary::PutU16(file, layout.peOffset + 20, static_cast<uint16_t>(optionalSize));
+  binary::PutU16(file, layout.peOffset + 22, 0x0102);  // executable, 32-bit machine
+  const size_t opt = layout.optionalHeader;
+  binary::PutU16(file, opt, is64 ? 0x20B : 0x10B);
+  binary::PutU32(file, opt + 32, kSectionAlignment);
+  binary::PutU32(file, opt + 36, kFileAlignment);
+  binary::PutU32(file, opt + 60, sizeOfHeaders);
+  binary::PutU16(file, opt + 68, 2);  // GUI subsystem
+  const size_t dirs = opt + (is64 ? 112 : 96);
+  binary::PutU32(file, dirs - 4, 16);
+  for (const Directory& d : directories) {
+    binary::PutU32(file, dirs + 8 * d.index, d.address);
+    binary::PutU32(file, dirs + 8 * d.index + 4, d.size);
+  }
+  uint32_t imageEnd = kSectionAlignment;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const SectionSpec& s = specs[i];
+    const uint32_t rva = SectionRva(specs, i);
+    const uint32_t raw = static_cast<uint32_t>(file.size());
+    const uint32_t rawSize = static_cast<uint32_t>(binary::AlignUp(s.raw.size(), kFileAlignment));
+    const size_t header = layout.sectionTable + 40 * i;
+    for (size_t k = 0; k < s.name.size() && k < 8; ++k) file[header + k] = s.name[k];
+    binary::PutU32(file, header + 8, static_cast<uint32_t>(s.raw.size()));
+    binary::PutU32(file, header + 12, rva);
+    binary::PutU32(file, header + 16, rawSize);
+    binary::PutU32(file, header + 20, raw);
+    binary::PutU32(file, header + 36, s.characteristics);
+    file.insert(file.end(), s.raw.begin(), s.raw.end());
+    file.resize(raw + size_t{rawSize}, 0);
+    layout.rva.push_back(rva);
+    layout.rawOffset.push_back(raw);
+    imageEnd = static_cast<uint32_t>(rva + binary::AlignUp(s.raw.size() + 1, kSectionAlignment));
+  }
+  binary::PutU32(file, opt + 56, imageEnd);
+  file.insert(file.end(), overlay.begin(), overlay.end());
+  if (layoutOut) *layoutOut = layout;
+  return file;
+}
+
+inline Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace pe_fixture
