@@ -218,3 +218,79 @@ bool DecodeBmp(const unsigned char* data, size_t size, Bitmap& out) {
 }
 
 }  // namespace bmp
+
+namespace bmp {
+
+namespace {
+
+// For each target column (or row), the source index and its weight in 1/256 toward the next one.
+struct Tap {
+  int index;
+  int next;
+  uint32_t weight;
+};
+
+std::vector<Tap> Taps(int source, int target) {
+  std::vector<Tap> taps(static_cast<size_t>(target));
+  for (int i = 0; i < target; ++i) {
+    // The target pixel's centre in source pixels, times 256, less half a pixel.
+    int64_t position = (int64_t{2} * i + 1) * source * 256 / (int64_t{2} * target) - 128;
+    if (position < 0) position = 0;
+    Tap& tap = taps[static_cast<size_t>(i)];
+    tap.index = static_cast<int>(position >> 8);
+    tap.weight = static_cast<uint32_t>(position & 255);
+    if (tap.index >= source - 1) {
+      tap.index = source - 1;
+      tap.weight = 0;
+    }
+    tap.next = tap.index + (tap.index < source - 1 ? 1 : 0);
+  }
+  return taps;
+}
+
+}  // namespace
+
+bool ScaleSmooth(const Bitmap& in, int width, int height, Bitmap& out) {
+  out = Bitmap();
+  if (in.width <= 0 || in.height <= 0 || width <= 0 || height <= 0) return false;
+  if (width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxBitmapPixels) {
+    return false;
+  }
+  const std::vector<Tap> columns = Taps(in.width, width);
+  const std::vector<Tap> rows = Taps(in.height, height);
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const size_t stride = static_cast<size_t>(in.width);
+  for (int y = 0; y < height; ++y) {
+    const Tap& row = rows[static_cast<size_t>(y)];
+    const uint32_t* top = &in.pixels[static_cast<size_t>(row.index) * stride];
+    const uint32_t* bottom = &in.pixels[static_cast<size_t>(row.next) * stride];
+    const uint32_t wy = row.weight;
+    for (int x = 0; x < width; ++x) {
+      const Tap& column = columns[static_cast<size_t>(x)];
+      const uint32_t wx = column.weight;
+      const uint32_t w00 = (256 - wx) * (256 - wy);
+      const uint32_t w10 = wx * (256 - wy);
+      const uint32_t w01 = (256 - wx) * wy;
+      const uint32_t w11 = wx * wy;
+      const uint32_t p00 = top[column.index];
+      const uint32_t p10 = top[column.next];
+      const uint32_t p01 = bottom[column.index];
+      const uint32_t p11 = bottom[column.next];
+      uint32_t pixel = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t value =
+            (((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 +
+             ((p01 >> shift) & 0xFF) * w01 + ((p11 >> shift) & 0xFF) * w11 + 32768) >>
+            16;
+        pixel |= value << shift;
+      }
+      out.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = pixel;
+    }
+  }
+  return true;
+}
+
+}  // namespace bmp

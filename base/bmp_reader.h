@@ -34,4 +34,9 @@ constexpr size_t kBmpHeadSize = 14 + 124 + 12;
 // past the end of a cut file instead of refusing it, so it is asked before they are.
 bool BmpFitsFile(const unsigned char* head, size_t headSize, uint64_t fileSize);
 
+// Resamples `in` to width × height with a bilinear filter on pixel centres (edges clamped), in
+// 8-bit fixed point so that every build gives the same pixels. False, with `out` empty, for an
+// empty source or a size outside the decoder's limits.
+bool ScaleSmooth(const Bitmap& in, int width, int height, Bitmap& out);
+
 }  // namespace bmp

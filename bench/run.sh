@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # `make bench`: builds what is measured, runs every benchmark and writes the figures to
 # build/bench/results/ (summary.md gathers them). Timings are only reported here; nothing fails on
-# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch]; `run.sh
-# summary` only gathers the figures of earlier runs again.
+# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch] [splash];
+# `run.sh summary` only gathers the figures of earlier runs again.
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
-parts=${*:-footprint native discovery wine launch}
+parts=${*:-footprint native discovery wine launch splash}
 out=build/bench/results
 mkdir -p "$out"
 
@@ -17,7 +17,8 @@ if command -v i686-w64-mingw32-g++-win32 >/dev/null && command -v x86_64-w64-min
   make --no-print-directory build-windows >/dev/null || echo "bench: the Windows build failed" >&2
 fi
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNCH_BENCH=ON >/dev/null
-cmake --build build/bench -j"${JOBS:-2}" --target discovery_bench jni_floor stop_at_create >/dev/null
+cmake --build build/bench -j"${JOBS:-2}" --target discovery_bench jni_floor stop_at_create \
+  splash_watch map_window >/dev/null
 
 for part in $parts; do
   echo "== $part"
@@ -41,6 +42,7 @@ for part in $parts; do
         BENCH_JDK=$jdk bash bench/launch_cost.sh build/linux/jlaunch build/bench "$out"
       done
       ;;
+    splash) bash bench/splash_time.sh build/linux/jlaunch build/bench "$out" ;;
     summary) ;;  # only gathers the figures already there
     *) echo "bench: no part named $part" >&2; exit 2 ;;
   esac
@@ -56,7 +58,7 @@ done
   echo "## targets"
   echo
   python3 bench/targets.py "$out"
-  for part in footprint native discovery wine launch; do
+  for part in footprint native discovery wine launch splash; do
     for file in "$out/$part".md "$out/$part"-*.md; do
       [[ -f $file ]] && { echo; echo "## $(basename "$file" .md)"; echo; cat "$file"; }
     done

@@ -118,6 +118,16 @@ if os.path.exists(footprint):
             add("jlaunch.exe (i686) ≤ 128 KiB stripped", f"{size / 1024:.1f} KiB", size <= 128 * 1024)
             add("jlaunch.exe (i686) imports only system DLLs", cells[4], cells[4] == "system DLLs only")
 
+splash = f"{out}/splash.md"
+launcher_map = md_row_value(splash, "jlaunch")
+floor_map = md_row_value(splash, "map_window")
+java_map = md_row_value(splash, "java")
+if launcher_map and floor_map:
+    add("time to splash ≤ 1.3 × the least X program (median, Xvfb)",
+        f"{launcher_map:.2f} ms against {floor_map:.2f} ms: {launcher_map / floor_map:.2f}×"
+        + (f"; `java -splash:` {java_map:.2f} ms" if java_map else ""),
+        launcher_map <= 1.3 * floor_map)
+
 print("| target | measured | |")
 print("|---|---|---|")
 print("\n".join(rows))

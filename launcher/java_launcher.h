@@ -71,6 +71,8 @@ class CJavaLauncher {
 
   // Splash screen (splash/splash_window.cpp).
   bool ShowSplash();
+  // main is about to be called (the splash's wait, when one is set, starts).
+  void OnMainCalled();
   void DestroySplash();
 
   // Fields, in declaration order; each is written by one stage only, before the stages that read

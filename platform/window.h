@@ -27,6 +27,13 @@ constexpr unsigned long kWindowExStyleToolWindow = 0x00000080UL;
 constexpr unsigned kMessagePaint = 0x000F;
 constexpr unsigned kMessageEraseBackground = 0x0014;
 
+struct WindowRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
 // ---- Bitmaps ----------------------------------------------------------------------------------
 
 // Loads a bitmap file at its own size; null when the file is missing or not a bitmap we can read.
@@ -34,11 +41,17 @@ BitmapHandle LoadBitmapFile(const char* path);
 // The bitmap's size in pixels; false for a null or unreadable bitmap.
 bool GetBitmapSize(BitmapHandle bitmap, int& width, int& height);
 void FreeBitmap(BitmapHandle bitmap);
+// A new bitmap of width × height, resampled from `bitmap` with a smooth filter; null when it
+// cannot be made.
+BitmapHandle ScaleBitmap(BitmapHandle bitmap, int width, int height);
 
 // ---- Screen -----------------------------------------------------------------------------------
 
-// The client size of a full-screen window on the primary display (0 × 0 when there is no display).
-void GetFullScreenSize(int& width, int& height);
+// The area a splash is centred on, in screen coordinates: the client area of a full-screen window
+// on the primary display (all zero when there is no display).
+WindowRect GetPrimaryScreenArea();
+// The display's resolution in dots per inch; 96 is 100 % and also the answer when nothing is known.
+int GetScreenDpi();
 
 // ---- Window classes ---------------------------------------------------------------------------
 
@@ -54,13 +67,6 @@ struct WindowClassInfo {
 ClassAtom RegisterWindowClass(WindowClassInfo& info);
 
 // ---- Windows ----------------------------------------------------------------------------------
-
-struct WindowRect {
-  int left;
-  int top;
-  int right;
-  int bottom;
-};
 
 // The base of a window object: creates its window and receives all of that window's messages.
 class WindowImpl {
@@ -97,5 +103,26 @@ void ShowWindowNormal(WindowHandle window);
 void PaintWindowNow(WindowHandle window);
 // For the paint handler: copies the whole bitmap to the window's top-left corner.
 void PaintBitmap(WindowHandle window, BitmapHandle bitmap);
+
+// ---- Window threads ---------------------------------------------------------------------------
+
+using ThreadHandle = void*;
+
+// Starts a thread that runs `setUp(argument)`, then `body(argument)`. Returns once `setUp` has
+// returned, so that the windows it made exist for the caller; null when no thread could be started
+// (then neither function ran).
+ThreadHandle StartWindowThread(void (*setUp)(void*), void (*body)(void*), void* argument);
+// Waits for the thread's end and releases it.
+void JoinWindowThread(ThreadHandle thread);
+// For a window thread: handles the messages of its windows (painting) for up to `ms` milliseconds,
+// returning earlier when something has arrived.
+void PumpWindowMessages(int ms);
+// Makes the thread of `window` return from PumpWindowMessages soon; from any thread.
+void WakeWindowThread(WindowHandle window);
+// For a window thread: whether a visible top-level window of this process, other than `except`,
+// is on the screen now.
+bool ApplicationWindowVisible(WindowHandle except);
+// A clock for intervals, in milliseconds.
+long MonotonicMilliseconds();
 
 }  // namespace platform

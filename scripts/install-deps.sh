@@ -51,6 +51,9 @@ need linux javac default-jdk-headless
 need linux jar default-jdk-headless
 need linux /usr/include/gtest/gtest.h libgtest-dev
 need linux /usr/include/X11/Xlib.h libx11-dev
+# Only the headers: the monitor lists are looked up at run time, like libX11.
+need linux /usr/include/X11/extensions/Xrandr.h libxrandr-dev
+need linux /usr/include/X11/extensions/Xinerama.h libxinerama-dev
 
 # ---- Windows cross builds ----------------------------------------------------------------------
 # The win32 thread variants: no winpthread to link in; -static links the runtimes in, so the exes
@@ -75,8 +78,11 @@ need windows openssl openssl
 need windows localedef locales
 
 # ---- Splash window on Linux --------------------------------------------------------------------
-# The splash tests show the window on an X server of their own.
+# The splash tests show the window on an X server of their own, and set its scale with xrdb.
 need test Xvfb xvfb
+need test xrdb x11-xserver-utils
+# Two monitors side by side: Xorg's dummy driver, two screens under Xinerama.
+need test /usr/lib/xorg/modules/drivers/dummy_drv.so xserver-xorg-video-dummy
 
 # ---- Benchmarks (make bench) -------------------------------------------------------------------
 need bench hyperfine hyperfine
@@ -87,6 +93,7 @@ need bench perf linux-perf
 need bench i686-w64-mingw32-objdump binutils-mingw-w64-i686
 need bench x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
 need bench readelf binutils
+need bench Xvfb xvfb
 
 # ---- Hardening: sanitizers, fuzzing, leak checks, the bad-input matrix --------------------------
 need hardening clang++ clang

@@ -21,6 +21,7 @@ const char kJrePathKey[] = "JRE Path";
 const char kDisplaySection[] = "Display";
 const char kSplashScreenKey[] = "Splash Screen";
 const char kSplashShadowKey[] = "Splash Screen Shadow";
+const char kSplashWaitKey[] = "Splash Screen Wait";
 
 namespace {
 

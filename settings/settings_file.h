@@ -19,6 +19,7 @@ extern const char kJrePathKey[];
 extern const char kDisplaySection[];
 extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];
+extern const char kSplashWaitKey[];
 
 // Derives the settings file's path from the executable's path under a system's naming rule and
 // path separator; false when no path can be formed.

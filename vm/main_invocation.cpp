@@ -123,6 +123,7 @@ bool CJavaLauncher::InvokeMain() {
     env->ExceptionDescribe();
     return false;
   }
+  OnMainCalled();
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
 
   // An exception thrown out of main is described by the VM and makes the launch a failure: a

@@ -1,15 +1,24 @@
 // The window layer on X11: a splash window is an override-redirect window (no frame, not managed,
 // raised above the others) painted from a client-side image of the decoded bitmap. No display, no
-// libX11 or an unreadable bitmap simply mean no window.
+// libX11 or an unreadable bitmap simply mean no window. The screen's primary monitor comes from
+// RandR or Xinerama, its scale from the Xft.dpi resource. A window thread reads the connection's
+// events itself and follows the root window's children to see the application's windows map.
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "platform/posix/screen_choice.h"
 #include "platform/posix/window_events.h"
 #include "platform/posix/x11.h"
 #include "platform/window.h"
@@ -53,11 +62,108 @@ const X11Functions* LoadX11() {
   bind(functions.sync, "XSync");
   bind(functions.flush, "XFlush");
   bind(functions.checkTypedWindowEvent, "XCheckTypedWindowEvent");
+  bind(functions.pending, "XPending");
+  bind(functions.nextEvent, "XNextEvent");
+  bind(functions.selectInput, "XSelectInput");
+  bind(functions.internAtom, "XInternAtom");
+  bind(functions.getWindowProperty, "XGetWindowProperty");
+  bind(functions.resourceManagerString, "XResourceManagerString");
+  bind(functions.setErrorHandler, "XSetErrorHandler");
   bind(functions.getImage, "XGetImage");
   bind(functions.queryTree, "XQueryTree");
   bind(functions.getWindowAttributes, "XGetWindowAttributes");
   bind(functions.free, "XFree");
   return complete ? &functions : nullptr;
+}
+
+namespace {
+
+MonitorFunctions monitorFunctions;
+bool randrTried = false;
+bool xineramaTried = false;
+
+template <typename Slot>
+void BindOptional(void* library, Slot& slot, const char* name) {
+  slot = library ? reinterpret_cast<Slot>(dlsym(library, name)) : nullptr;
+}
+
+}  // namespace
+
+// Both libraries are opened only when first asked for, and never closed, like libX11.
+const MonitorFunctions& LoadRandr() {
+  if (randrTried) return monitorFunctions;
+  randrTried = true;
+  void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  BindOptional(randr, monitorFunctions.getMonitors, "XRRGetMonitors");
+  BindOptional(randr, monitorFunctions.freeMonitors, "XRRFreeMonitors");
+  if (!monitorFunctions.getMonitors || !monitorFunctions.freeMonitors) {
+    monitorFunctions.getMonitors = nullptr;
+    monitorFunctions.freeMonitors = nullptr;
+  }
+  return monitorFunctions;
+}
+
+const MonitorFunctions& LoadXinerama() {
+  if (xineramaTried) return monitorFunctions;
+  xineramaTried = true;
+  void* xinerama = dlopen("libXinerama.so.1", RTLD_NOW | RTLD_LOCAL);
+  BindOptional(xinerama, monitorFunctions.xineramaActive, "XineramaIsActive");
+  BindOptional(xinerama, monitorFunctions.queryScreens, "XineramaQueryScreens");
+  if (!monitorFunctions.xineramaActive || !monitorFunctions.queryScreens) {
+    monitorFunctions.xineramaActive = nullptr;
+    monitorFunctions.queryScreens = nullptr;
+  }
+  return monitorFunctions;
+}
+
+WindowRect ChoosePrimaryArea(const std::vector<Monitor>& randr,
+                             const std::vector<WindowRect>& xinerama, const WindowRect& screen) {
+  for (const Monitor& monitor : randr) {
+    if (monitor.primary) return monitor.rect;
+  }
+  // A server with RandR lists its Xinerama screens from RandR's monitors in the same order, so
+  // without a primary the first of either is the same monitor.
+  if (!randr.empty()) return randr.front().rect;
+  if (!xinerama.empty()) return xinerama.front();
+  return screen;
+}
+
+int ParseXftDpi(const char* resources) {
+  static const char kName[] = "Xft.dpi";
+  const char* line = resources;
+  while (line && *line) {
+    const char* end = line;
+    while (*end && *end != '\n') ++end;
+    const char* at = line;
+    size_t i = 0;
+    while (at < end && kName[i] && *at == kName[i]) {
+      ++at;
+      ++i;
+    }
+    if (!kName[i]) {
+      while (at < end && (*at == ' ' || *at == '\t')) ++at;
+      if (at < end && *at == ':') {
+        ++at;
+        while (at < end && (*at == ' ' || *at == '\t')) ++at;
+        // Whole dots per inch, then the first decimal for rounding.
+        long whole = 0;
+        bool digits = false;
+        while (at < end && *at >= '0' && *at <= '9' && whole < 100000) {
+          whole = whole * 10 + (*at++ - '0');
+          digits = true;
+        }
+        if (at < end && *at == '.') {
+          ++at;
+          if (at < end && *at >= '5' && *at <= '9') ++whole;
+          while (at < end && *at >= '0' && *at <= '9') ++at;
+        }
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
+        return digits && at == end && whole > 0 ? static_cast<int>(whole) : 0;
+      }
+    }
+    line = *end ? end + 1 : end;
+  }
+  return 0;
 }
 
 }  // namespace posix
@@ -85,7 +191,15 @@ struct Connection {
   const X11Functions* x = nullptr;
   Display* display = nullptr;
   std::vector<LiveWindow> windows;
+  // Watching the application's windows (on a window thread only): the top-level windows of this
+  // process now mapped.
+  bool watching = false;
+  Atom pidAtom = None;
+  std::vector<Window> applicationWindows;
 };
+
+// Set while a window thread runs: the events are then its to read.
+std::atomic<bool> threadRuns{false};
 
 // At namespace scope rather than inside State(): a function's own static would need a guard
 // from the C++ runtime, which the launcher is built without.
@@ -193,6 +307,19 @@ XImage* MakeImage(Connection& state, const bmp::Bitmap& bitmap) {
     XDestroyImage(image);
     return nullptr;
   }
+  // The usual 24-bit visual keeps 0x00RRGGBB in 32-bit pixels of the machine's own byte order:
+  // the decoded rows are the image's rows as they are.
+  const uint32_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  if (image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+      visual->blue_mask == 0xFF && image->byte_order == (littleEndian ? LSBFirst : MSBFirst)) {
+    for (int y = 0; y < bitmap.height; ++y) {
+      std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line,
+                  &bitmap.pixels[static_cast<size_t>(y) * bitmap.width],
+                  static_cast<size_t>(bitmap.width) * 4);
+    }
+    return image;
+  }
   for (int y = 0; y < bitmap.height; ++y) {
     for (int x = 0; x < bitmap.width; ++x) {
       const uint32_t rgb = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
@@ -213,6 +340,14 @@ BitmapHandle LoadBitmapFile(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
   std::vector<unsigned char> bytes;
+  // Read in one piece when the size is known (it is on the splash's way to the screen); a file
+  // that grows meanwhile is read on in chunks.
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+      static_cast<uint64_t>(status.st_size) < (uint64_t{1} << 31)) {
+    bytes.resize(static_cast<size_t>(status.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
   unsigned char chunk[65536];
   size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
@@ -244,16 +379,59 @@ void FreeBitmap(BitmapHandle handle) {
   delete bitmap;
 }
 
+BitmapHandle ScaleBitmap(BitmapHandle handle, int width, int height) {
+  const auto* bitmap = static_cast<const DecodedBitmap*>(handle);
+  if (!bitmap) return nullptr;
+  auto* scaled = new DecodedBitmap();
+  if (!bmp::ScaleSmooth(bitmap->pixels, width, height, scaled->pixels)) {
+    delete scaled;
+    return nullptr;
+  }
+  return scaled;
+}
+
 // ---- Screen -----------------------------------------------------------------------------------
 
-void GetFullScreenSize(int& width, int& height) {
-  width = 0;
-  height = 0;
+WindowRect GetPrimaryScreenArea() {
   Connection* state = Connect();
-  if (!state) return;
-  const int screen = state->x->defaultScreen(state->display);
-  width = state->x->displayWidth(state->display, screen);
-  height = state->x->displayHeight(state->display, screen);
+  if (!state) return {0, 0, 0, 0};
+  Display* display = state->display;
+  const int screen = state->x->defaultScreen(display);
+  const WindowRect whole = {0, 0, state->x->displayWidth(display, screen),
+                            state->x->displayHeight(display, screen)};
+  std::vector<posix::Monitor> randr;
+  std::vector<WindowRect> xinerama;
+  const posix::MonitorFunctions& monitors = posix::LoadRandr();
+  if (monitors.getMonitors) {
+    int count = 0;
+    XRRMonitorInfo* list =
+        monitors.getMonitors(display, state->x->rootWindow(display, screen), True, &count);
+    for (int i = 0; list && i < count; ++i) {
+      randr.push_back(
+          {{list[i].x, list[i].y, list[i].x + list[i].width, list[i].y + list[i].height},
+           list[i].primary != 0});
+    }
+    if (list) monitors.freeMonitors(list);
+  }
+  // Xinerama is only asked where RandR lists no monitor (a server with real Xinerama has no RandR).
+  if (randr.empty() && posix::LoadXinerama().queryScreens && monitors.xineramaActive(display)) {
+    int count = 0;
+    XineramaScreenInfo* list = monitors.queryScreens(display, &count);
+    for (int i = 0; list && i < count; ++i) {
+      xinerama.push_back({list[i].x_org, list[i].y_org, list[i].x_org + list[i].width,
+                          list[i].y_org + list[i].height});
+    }
+    if (list) state->x->free(list);
+  }
+  return posix::ChoosePrimaryArea(randr, xinerama, whole);
+}
+
+// The desktop's scale reaches X clients as the Xft.dpi resource.
+int GetScreenDpi() {
+  Connection* state = Connect();
+  if (!state) return 96;
+  const int dpi = posix::ParseXftDpi(state->x->resourceManagerString(state->display));
+  return dpi > 0 ? dpi : 96;
 }
 
 // ---- Window classes ---------------------------------------------------------------------------
@@ -311,6 +489,8 @@ bool WindowImpl::DestroyWindow() {
   if (state.windows.empty()) {
     state.x->closeDisplay(state.display);
     state.display = nullptr;
+    state.watching = false;
+    state.applicationWindows.clear();
   }
   return true;
 }
@@ -355,12 +535,211 @@ namespace posix {
 
 void DispatchPendingWindowEvents() {
   Connection& state = State();
-  if (!state.display) return;
+  if (!state.display || threadRuns.load()) return;
   for (size_t i = 0; i < state.windows.size(); ++i) {
     if (TakeExposures(state, state.windows[i].id)) Route(state.windows[i], kMessagePaint);
   }
 }
 
 }  // namespace posix
+
+// ---- Window threads -----------------------------------------------------------------------------
+
+namespace {
+
+struct ThreadStart {
+  void (*setUp)(void*);
+  void (*body)(void*);
+  void* argument;
+  pthread_mutex_t lock;
+  pthread_cond_t changed;
+  bool ready;
+};
+
+XErrorHandler previousErrorHandler = nullptr;
+
+// The watch asks about windows of other clients, which may be gone by the time the request
+// arrives; such errors on our connection are expected and ignored. Others go where they went.
+int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
+  if (display == State().display) return 0;
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+bool HasOurPid(Connection& state, Window id) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = state.x->getWindowProperty(state.display, id, state.pidAtom, 0, 1, False,
+                                                XA_CARDINAL, &type, &format, &count, &after, &data);
+  bool ours = false;
+  if (status == Success && data && type == XA_CARDINAL && format == 32 && count == 1) {
+    // Items of format 32 come as longs.
+    ours = *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
+  }
+  if (data) state.x->free(data);
+  return ours;
+}
+
+// A top-level window of this process: the window itself carries our _NET_WM_PID, or, under a
+// window manager that framed it, a child of the frame does.
+bool IsApplicationWindow(Connection& state, Window id) {
+  if (Find(state, id)) return false;
+  if (HasOurPid(state, id)) return true;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  bool ours = false;
+  if (state.x->queryTree(state.display, id, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !ours; ++i) ours = HasOurPid(state, children[i]);
+  }
+  if (children) state.x->free(children);
+  return ours;
+}
+
+void NoteApplicationWindow(Connection& state, Window id) {
+  for (Window known : state.applicationWindows) {
+    if (known == id) return;
+  }
+  if (IsApplicationWindow(state, id)) state.applicationWindows.push_back(id);
+}
+
+void ForgetApplicationWindow(Connection& state, Window id) {
+  for (size_t i = 0; i < state.applicationWindows.size(); ++i) {
+    if (state.applicationWindows[i] == id) {
+      state.applicationWindows.erase(state.applicationWindows.begin() +
+                                     static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+// Starts following the root window's children, which are the top-level windows (or, under a
+// window manager, their frames); those already mapped are looked at once.
+void StartWatching(Connection& state) {
+  Display* display = state.display;
+  const Window rootWindow = state.x->rootWindow(display, state.x->defaultScreen(display));
+  state.pidAtom = state.x->internAtom(display, "_NET_WM_PID", False);
+  state.x->selectInput(display, rootWindow, SubstructureNotifyMask);
+  state.watching = true;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (state.x->queryTree(display, rootWindow, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (state.x->getWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        NoteApplicationWindow(state, children[i]);
+      }
+    }
+  }
+  if (children) state.x->free(children);
+}
+
+void* WindowThreadMain(void* parameter) {
+  ThreadStart* start = static_cast<ThreadStart*>(parameter);
+  void (*body)(void*) = start->body;
+  void* argument = start->argument;
+  start->setUp(argument);
+  Connection& state = State();
+  if (state.display) StartWatching(state);
+  pthread_mutex_lock(&start->lock);
+  start->ready = true;
+  pthread_cond_signal(&start->changed);
+  // The starter frees `start` once the lock is released.
+  pthread_mutex_unlock(&start->lock);
+  body(argument);
+  return nullptr;
+}
+
+}  // namespace
+
+ThreadHandle StartWindowThread(void (*setUp)(void*), void (*body)(void*), void* argument) {
+  ThreadStart start = {setUp, body, argument, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER,
+                       false};
+  // Before the VM exists: a toolkit that sets a handler of its own later keeps ours behind it.
+  const X11Functions* x = std::getenv("DISPLAY") ? posix::LoadX11() : nullptr;
+  if (x && !previousErrorHandler) previousErrorHandler = x->setErrorHandler(&IgnoreOwnErrors);
+  threadRuns.store(true);
+  auto* thread = new pthread_t;
+  if (pthread_create(thread, nullptr, &WindowThreadMain, &start) != 0) {
+    delete thread;
+    threadRuns.store(false);
+    return nullptr;
+  }
+  pthread_mutex_lock(&start.lock);
+  while (!start.ready) pthread_cond_wait(&start.changed, &start.lock);
+  pthread_mutex_unlock(&start.lock);
+  pthread_cond_destroy(&start.changed);
+  pthread_mutex_destroy(&start.lock);
+  return thread;
+}
+
+void JoinWindowThread(ThreadHandle handle) {
+  auto* thread = static_cast<pthread_t*>(handle);
+  if (!thread) return;
+  pthread_join(*thread, nullptr);
+  delete thread;
+  threadRuns.store(false);
+}
+
+void PumpWindowMessages(int ms) {
+  Connection& state = State();
+  if (!state.display) {
+    poll(nullptr, 0, ms);
+    return;
+  }
+  Display* display = state.display;
+  if (state.x->pending(display) == 0) {
+    pollfd descriptor = {state.x->connectionNumber(display), POLLIN, 0};
+    poll(&descriptor, 1, ms);
+  }
+  while (state.display && state.x->pending(display) > 0) {
+    XEvent event;
+    state.x->nextEvent(display, &event);
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) {
+          LiveWindow* window = Find(state, event.xexpose.window);
+          if (window) Route(*window, kMessagePaint);
+        }
+        break;
+      case MapNotify:
+        if (state.watching && event.xmap.event != event.xmap.window) {
+          NoteApplicationWindow(state, event.xmap.window);
+        }
+        break;
+      case UnmapNotify:
+        if (event.xunmap.event != event.xunmap.window) {
+          ForgetApplicationWindow(state, event.xunmap.window);
+        }
+        break;
+      case DestroyNotify:
+        if (event.xdestroywindow.event != event.xdestroywindow.window) {
+          ForgetApplicationWindow(state, event.xdestroywindow.window);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The pump's wait is bounded by its caller's interval, so it returns soon without being woken.
+void WakeWindowThread(WindowHandle /*window*/) {}
+
+bool ApplicationWindowVisible(WindowHandle except) {
+  Connection& state = State();
+  for (Window id : state.applicationWindows) {
+    if (id != ToWindow(except)) return true;
+  }
+  return false;
+}
+
+long MonotonicMilliseconds() { return MonotonicMs(); }
 
 }  // namespace platform

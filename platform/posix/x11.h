@@ -4,7 +4,10 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace platform {
 namespace posix {
@@ -30,6 +33,13 @@ struct X11Functions {
   decltype(&::XSync) sync;
   decltype(&::XFlush) flush;
   decltype(&::XCheckTypedWindowEvent) checkTypedWindowEvent;
+  decltype(&::XPending) pending;
+  decltype(&::XNextEvent) nextEvent;
+  decltype(&::XSelectInput) selectInput;
+  decltype(&::XInternAtom) internAtom;
+  decltype(&::XGetWindowProperty) getWindowProperty;
+  decltype(&::XResourceManagerString) resourceManagerString;
+  decltype(&::XSetErrorHandler) setErrorHandler;
   // Reading the screen back: the tests look at the window through these.
   decltype(&::XGetImage) getImage;
   decltype(&::XQueryTree) queryTree;
@@ -39,6 +49,17 @@ struct X11Functions {
 
 // The functions, or null when libX11 or one of them is missing.
 const X11Functions* LoadX11();
+
+// The monitor lists of the RandR and Xinerama extensions, each in its own library that may be
+// missing; a member is null when its library or function is.
+struct MonitorFunctions {
+  decltype(&::XRRGetMonitors) getMonitors;
+  decltype(&::XRRFreeMonitors) freeMonitors;
+  decltype(&::XineramaIsActive) xineramaActive;
+  decltype(&::XineramaQueryScreens) queryScreens;
+};
+const MonitorFunctions& LoadRandr();
+const MonitorFunctions& LoadXinerama();
 
 }  // namespace posix
 }  // namespace platform

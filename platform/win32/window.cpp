@@ -1,7 +1,7 @@
 // The splash window's layer on user32 and gdi32: each operation is the Win32 call of the same
-// purpose. Messages reach the window object through a procedure that finds the object in the
-// window's user data; the object is handed over on the window's first message, through the
-// window module.
+// purpose; a window thread runs a message loop and looks for the process's visible windows.
+// Messages reach the window object through a procedure that finds the object in the window's user
+// data; the object is handed over on the window's first message, through the window module.
 #include <windows.h>
 
 #include <new>
@@ -111,9 +111,52 @@ void FreeBitmap(BitmapHandle bitmap) {
   if (bitmap) DeleteObject(static_cast<HBITMAP>(bitmap));
 }
 
-void GetFullScreenSize(int& width, int& height) {
-  width = GetSystemMetrics(SM_CXFULLSCREEN);
-  height = GetSystemMetrics(SM_CYFULLSCREEN);
+BitmapHandle ScaleBitmap(BitmapHandle bitmap, int width, int height) {
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  if (!GetBitmapSize(bitmap, sourceWidth, sourceHeight) || sourceWidth <= 0 || sourceHeight <= 0) {
+    return nullptr;
+  }
+  // 32-bit top-down rows hold each pixel as 0x00RRGGBB, the layout of bmp::Bitmap.
+  BITMAPINFO format = {};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = sourceWidth;
+  format.bmiHeader.biHeight = -sourceHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  bmp::Bitmap source;
+  source.width = sourceWidth;
+  source.height = sourceHeight;
+  source.pixels.resize(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
+  HDC screen = GetDC(nullptr);
+  const int rows =
+      GetDIBits(screen, static_cast<HBITMAP>(bitmap), 0, static_cast<UINT>(sourceHeight),
+                source.pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  bmp::Bitmap scaled;
+  if (rows != sourceHeight || !bmp::ScaleSmooth(source, width, height, scaled)) return nullptr;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  void* bits = nullptr;
+  HBITMAP result = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!result || !bits) return nullptr;
+  CopyMemory(bits, scaled.pixels.data(), scaled.pixels.size() * sizeof scaled.pixels[0]);
+  return result;
+}
+
+WindowRect GetPrimaryScreenArea() {
+  return {0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
+}
+
+// The system's resolution, which is the primary display's when the user signed in: the manifest
+// makes the process DPI-aware, so the system reports it instead of pretending 96.
+int GetScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  if (!screen) return 96;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
 }
 
 ClassAtom RegisterWindowClass(WindowClassInfo& info) {
@@ -179,5 +222,86 @@ void PaintBitmap(WindowHandle window, BitmapHandle bitmap) {
   }
   EndPaint(hwnd, &paint);
 }
+
+// ---- Window threads -----------------------------------------------------------------------------
+
+namespace {
+
+struct ThreadStart {
+  void (*setUp)(void*);
+  void (*body)(void*);
+  void* argument;
+  HANDLE ready;
+};
+
+DWORD WINAPI WindowThreadMain(LPVOID parameter) {
+  ThreadStart* start = static_cast<ThreadStart*>(parameter);
+  void (*body)(void*) = start->body;
+  void* argument = start->argument;
+  start->setUp(argument);
+  // The starter frees `start` once this is set.
+  SetEvent(start->ready);
+  body(argument);
+  return 0;
+}
+
+struct WindowSearch {
+  DWORD process;
+  HWND except;
+  bool found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM parameter) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == search->process && window != search->except && IsWindowVisible(window)) {
+    search->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+ThreadHandle StartWindowThread(void (*setUp)(void*), void (*body)(void*), void* argument) {
+  ThreadStart start = {setUp, body, argument, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  if (!start.ready) return nullptr;
+  HANDLE thread = CreateThread(nullptr, 0, &WindowThreadMain, &start, 0, nullptr);
+  if (thread) {
+    // Either the thread has set up, or it has ended without (then nothing of `start` is used).
+    HANDLE waits[2] = {start.ready, thread};
+    WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  }
+  CloseHandle(start.ready);
+  return thread;
+}
+
+void JoinWindowThread(ThreadHandle thread) {
+  if (!thread) return;
+  WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread));
+}
+
+void PumpWindowMessages(int ms) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void WakeWindowThread(WindowHandle window) {
+  if (window) PostMessageA(static_cast<HWND>(window), WM_NULL, 0, 0);
+}
+
+bool ApplicationWindowVisible(WindowHandle except) {
+  WindowSearch search = {GetCurrentProcessId(), static_cast<HWND>(except), false};
+  EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+long MonotonicMilliseconds() { return static_cast<long>(GetTickCount()); }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bmp_reader.h"
 #include "platform/posix/x11.h"
 
 namespace fs = std::filesystem;
@@ -166,12 +167,17 @@ struct ShownWindow {
   int x, y, width, height;
 };
 
+// The windows looked at belong to another process and may be gone by the time a request about
+// them arrives; such a window is simply not counted.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // What the test sees on the display, read through the launcher's own libX11 binding.
 class Screen {
  public:
   bool Open(const std::string& name) {
     x_ = platform::posix::LoadX11();
     if (!x_) return false;
+    x_->setErrorHandler(&IgnoreXErrors);
     display_ = x_->openDisplay(name.c_str());
     return display_ != nullptr;
   }
@@ -183,7 +189,29 @@ class Screen {
   Window Root() const { return x_->rootWindow(display_, x_->defaultScreen(display_)); }
 
   // The viewable override-redirect windows on the root: splash windows and nothing else here.
-  std::vector<ShownWindow> Splashes() const {
+  std::vector<ShownWindow> Splashes() const { return TopLevel(true); }
+  // The viewable managed windows on the root: the application's frames (there is no window
+  // manager to frame them).
+  std::vector<ShownWindow> Frames() const { return TopLevel(false); }
+
+  // Pixels of the screen at (left, top) that differ from the picture.
+  int CountMismatches(int left, int top, const bmp::Bitmap& expected) const {
+    XImage* image = x_->getImage(display_, Root(), left, top, static_cast<unsigned>(expected.width),
+                                 static_cast<unsigned>(expected.height), AllPlanes, ZPixmap);
+    if (!image) return expected.width * expected.height;
+    int mismatches = 0;
+    for (int y = 0; y < expected.height; ++y) {
+      for (int x = 0; x < expected.width; ++x) {
+        const uint32_t want = expected.pixels[static_cast<size_t>(y * expected.width + x)];
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != want) ++mismatches;
+      }
+    }
+    XDestroyImage(image);
+    return mismatches;
+  }
+
+ private:
+  std::vector<ShownWindow> TopLevel(bool overrideRedirect) const {
     std::vector<ShownWindow> found;
     Window root = 0;
     Window parent = 0;
@@ -194,7 +222,10 @@ class Screen {
       XWindowAttributes attributes;
       if (children[i] == cover_) continue;
       if (!x_->getWindowAttributes(display_, children[i], &attributes)) continue;
-      if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+      if (attributes.map_state != IsViewable ||
+          (attributes.override_redirect != 0) != overrideRedirect) {
+        continue;
+      }
       found.push_back(
           {children[i], attributes.x, attributes.y, attributes.width, attributes.height});
     }
@@ -202,6 +233,7 @@ class Screen {
     return found;
   }
 
+ public:
   // Whether the screen at (left, top) shows the whole pattern; counts the pixels that differ.
   int CountPatternMismatches(int left, int top, int width, int height) const {
     XImage* image = x_->getImage(display_, Root(), left, top, static_cast<unsigned>(width),
@@ -304,11 +336,14 @@ class Launch {
   pid_t pid_ = -1;
 };
 
-std::string Settings(const std::string& mainClass, const std::string& splash) {
+// `wait` is the "Splash Screen Wait" line's value; empty leaves the line out.
+std::string Settings(const std::string& mainClass, const std::string& splash,
+                     const std::string& wait = "") {
   std::string text = "[Class Path]\nClass Path=" JLAUNCH_TEST_CLASSES "\n";
   text += "[Java Runtime Environment]\n";
   if (!mainClass.empty()) text += "Main Class=" + mainClass + "\n";
   text += "[Display]\nSplash Screen=" + splash + "\n";
+  if (!wait.empty()) text += "Splash Screen Wait=" + wait + "\n";
   return text;
 }
 
@@ -438,11 +473,14 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 
 // A settings error while the splash is up: the dialog is attached to the splash window, which stays
 // (and is repainted by the dialog's wait) until the dialog is dismissed.
-TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
+// The same with "Splash Screen Wait", where the splash has a thread of its own that paints it.
+class SplashErrorTest : public SplashTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SplashErrorTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   Launch launch;
   WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
   InstallFakeDialog(launch, "zenity");
-  launch.Start(Settings("", launch.Bitmap().string()), server_.Name());
+  launch.Start(Settings("", launch.Bitmap().string(), GetParam()), server_.Name());
 
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(launch.Folder() / "zenity.args"); }))
       << launch.Err();
@@ -467,6 +505,11 @@ TEST_F(SplashTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   EXPECT_EQ(launch.ExitCode(), -1);
   EXPECT_TRUE(screen_.Splashes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplashErrorTest, testing::Values("", "30"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param ? "WithWait" : "WithoutWait");
+                         });
 
 struct DialogCase {
   const char* program;
@@ -540,6 +583,286 @@ TEST_F(SplashTest, ErrorWithoutDialogProgramStillEndsTheLaunch) {
   EXPECT_EQ(launch.ExitCode(), -1);
   EXPECT_NE(launch.Err(), "");
   EXPECT_TRUE(screen_.Splashes().empty());
+}
+
+// ---- The display's scale ----------------------------------------------------------------------
+
+// The pattern as a decoded picture, for the expected pixels.
+bmp::Bitmap PatternPicture(int width, int height) {
+  bmp::Bitmap picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.pixels.push_back(PatternPixel(x, y));
+  }
+  return picture;
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* dpi;      // the Xft.dpi resource, as a desktop sets it
+  const char* madeFor;  // the suffix of a bitmap made for the scale beside the base, or ""
+  int width, height;    // the window's size
+  bool scaled;          // the base bitmap scaled, rather than a file shown as drawn
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class SplashScaleTest : public SplashTest, public testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(SplashScaleTest, KeepsThePhysicalSize) {
+  const ScaleCase& c = GetParam();
+  Launch launch;
+  const fs::path resources = launch.Folder() / "resources";
+  WriteFile(resources, std::string("Xft.dpi:\t") + c.dpi + "\n");
+  const pid_t xrdb =
+      Spawn({"xrdb", "-merge", resources.string()},
+            {"DISPLAY=" + server_.Name(), "PATH=/usr/bin:/bin"}, "/dev/null", "/dev/null");
+  int status = 0;
+  ASSERT_EQ(waitpid(xrdb, &status, 0), xrdb);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  // Beside the base bitmap lies one made for another scale, which must be left alone; and, when
+  // the case says so, one made for this scale.
+  WriteFile(launch.Folder() / "splash@175pct.bmp", PatternBmp(50, 50));
+  if (*c.madeFor) {
+    WriteFile(launch.Folder() / (std::string("splash") + c.madeFor + ".bmp"),
+              PatternBmp(c.width, c.height));
+  }
+  launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string()), server_.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+
+  const int left = (kScreenWidth - c.width) / 2;
+  const int top = (kScreenHeight - c.height) / 2;
+  const std::vector<ShownWindow> shown = screen_.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].x, left);
+  EXPECT_EQ(shown[0].y, top);
+  EXPECT_EQ(shown[0].width, c.width);
+  EXPECT_EQ(shown[0].height, c.height);
+  bmp::Bitmap expected = PatternPicture(c.width, c.height);
+  if (c.scaled) {
+    ASSERT_TRUE(
+        bmp::ScaleSmooth(PatternPicture(kBitmapWidth, kBitmapHeight), c.width, c.height, expected));
+  }
+  EXPECT_EQ(screen_.CountMismatches(left, top, expected), 0);
+
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplashScaleTest,
+    testing::Values(ScaleCase{"At100", "96", "", kBitmapWidth, kBitmapHeight, false},
+                    ScaleCase{"At150Scaled", "144", "", 600, 450, true},
+                    ScaleCase{"At200Scaled", "192", "", 800, 600, true},
+                    ScaleCase{"At150OwnFile", "144", "@150pct", 520, 400, false},
+                    ScaleCase{"At200OwnFile", "192", "@2x", 700, 500, false},
+                    ScaleCase{"FractionalDpiRounded", "143.6", "@150pct", 520, 400, false}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// ---- The wait for the application's window ---------------------------------------------------
+
+// Swing applications through the launcher, with and without "Splash Screen Wait".
+class SplashWaitTest : public SplashTest {
+ protected:
+  void Start(Launch& launch, const char* mode, const std::string& wait) {
+    WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+    launch.Start(Settings("fixture.app.SwingWindow", launch.Bitmap().string(), wait),
+                 server_.Name(), {mode});
+  }
+
+  bool Exists(Launch& launch, const char* file) { return fs::exists(launch.Folder() / file); }
+
+  // Lets the application end and checks that it ended well.
+  void End(Launch& launch) {
+    launch.Release("release-window");
+    launch.Release("release-main");
+    launch.Release("release-end");
+    EXPECT_EQ(launch.ExitCode(), 0) << launch.Err();
+  }
+};
+
+// The usual Swing main: it returns at once and the window shows later. The splash stays while
+// no window is there, and goes when it shows.
+TEST_F(SplashWaitTest, StaysAfterMainReturnedUntilTheWindowShows) {
+  Launch launch;
+  Start(launch, "later", "60");
+  ASSERT_TRUE(WaitUntil([&] { return Exists(launch, "main-returned") || !launch.Running(); }));
+  ASSERT_TRUE(Exists(launch, "main-returned")) << launch.Err();
+  // Without the setting the splash would go now (see the test below); give it the time to.
+  usleep(500000);
+  EXPECT_EQ(screen_.Splashes().size(), 1u);
+  EXPECT_TRUE(screen_.Frames().empty());
+
+  launch.Release("release-window");
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }));
+  EXPECT_EQ(screen_.Frames().size(), 1u);
+  End(launch);
+}
+
+// A main that shows its window and runs on (as a JavaFX main does): the splash goes when the
+// window shows, while main still runs.
+TEST_F(SplashWaitTest, GoesWhenTheWindowShowsWhileMainRunsOn) {
+  Launch launch;
+  Start(launch, "runs-on", "60");
+  ASSERT_TRUE(WaitUntil([&] { return Exists(launch, "window-shown") || !launch.Running(); }));
+  ASSERT_TRUE(Exists(launch, "window-shown")) << launch.Err();
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }));
+  EXPECT_EQ(screen_.Frames().size(), 1u);
+  EXPECT_FALSE(Exists(launch, "main-returned"));
+  End(launch);
+}
+
+// No window within the wait: the splash goes at the timeout, with main long returned.
+TEST_F(SplashWaitTest, GoesAtTheTimeoutWithoutAWindow) {
+  Launch launch;
+  Start(launch, "later", "3");
+  ASSERT_TRUE(WaitUntil([&] { return Exists(launch, "main-returned") || !launch.Running(); }));
+  usleep(500000);
+  EXPECT_EQ(screen_.Splashes().size(), 1u);
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }));
+  EXPECT_TRUE(screen_.Frames().empty());
+  End(launch);
+}
+
+// Without the setting (or with one that means none) the splash goes as main returns, before
+// the window.
+TEST_F(SplashWaitTest, WithoutTheSettingGoesAsMainReturns) {
+  for (const char* wait : {"", "0", "later"}) {
+    Launch launch;
+    Start(launch, "later", wait);
+    ASSERT_TRUE(WaitUntil([&] { return Exists(launch, "main-returned") || !launch.Running(); }));
+    EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); })) << '"' << wait << '"';
+    EXPECT_TRUE(screen_.Frames().empty());
+    End(launch);
+  }
+}
+
+// ---- Two monitors ------------------------------------------------------------------------------
+
+// An X server with two monitors side by side: Xorg's dummy driver, two screens joined by Xinerama
+// (which leaves RandR off). The first Xinerama screen, the primary one, is the right-hand monitor
+// (1024x768 at x = 800); the left one is 800x600. Starting Xorg needs the rights to do so, so the
+// test is skipped where it cannot start.
+constexpr char kTwoScreenConfig[] = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+  Option "Xinerama" "on"
+EndSection
+Section "Device"
+  Identifier "card0"
+  Driver "dummy"
+  VideoRam 16000
+EndSection
+Section "Device"
+  Identifier "card1"
+  Driver "dummy"
+  VideoRam 16000
+EndSection
+Section "Monitor"
+  Identifier "monitor0"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 63.50 1024 1072 1176 1328 768 771 775 798 -hsync +vsync
+EndSection
+Section "Monitor"
+  Identifier "monitor1"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "800x600" 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "right"
+  Device "card0"
+  Monitor "monitor0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768"
+  EndSubSection
+EndSection
+Section "Screen"
+  Identifier "left"
+  Device "card1"
+  Monitor "monitor1"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "800x600"
+  EndSubSection
+EndSection
+Section "ServerLayout"
+  Identifier "layout"
+  Screen 0 "right" 800 0
+  Screen 1 "left" 0 0
+EndSection
+)";
+
+class TwoMonitors {
+ public:
+  bool Start(const fs::path& folder) {
+    if (!OnPath("Xorg") || !fs::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) return false;
+    WriteFile(folder / "xorg.conf", kTwoScreenConfig);
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    pid_ = Spawn({"Xorg", "-config", (folder / "xorg.conf").string(), "-displayfd",
+                  std::to_string(ends[1]), "-noreset", "-nolisten", "tcp", "-novtswitch",
+                  "-sharevts", "-logfile", (folder / "xorg.log").string()},
+                 {"PATH=/usr/bin:/bin"}, "/dev/null", "/dev/null");
+    close(ends[1]);
+    std::string number;
+    pollfd descriptor = {ends[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && poll(&descriptor, 1, 30000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    close(ends[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    return true;
+  }
+
+  ~TwoMonitors() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(SplashTwoMonitorsTest, CentredOnThePrimaryMonitorNotAcrossBoth) {
+  Launch launch;
+  TwoMonitors server;
+  if (!server.Start(launch.Folder()))
+    GTEST_SKIP() << "no Xorg with the dummy driver can start here";
+  Screen screen;
+  ASSERT_TRUE(screen.Open(server.Name()));
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string()), server.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+
+  // The X screen is 1824 wide: centred on it the window would straddle the seam at x = 800.
+  const int left = 800 + (1024 - kBitmapWidth) / 2;
+  const int top = (768 - kBitmapHeight) / 2;
+  const std::vector<ShownWindow> shown = screen.Splashes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].x, left);
+  EXPECT_EQ(shown[0].y, top);
+  EXPECT_EQ(screen.CountPatternMismatches(left, top, kBitmapWidth, kBitmapHeight), 0);
+
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The BMP reader against files built here, one per layout, and against damaged files.
+// The BMP reader against files built here, one per layout, and against damaged files; the smooth
+// resampling of decoded pictures.
 #include "base/bmp_reader.h"
 
 #include <gtest/gtest.h>
@@ -292,5 +293,45 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"PixelsPastEnd", [](std::vector<unsigned char>& f) { Put32(f, 10, 60); }},
         Damage{"OffsetPastEnd", [](std::vector<unsigned char>& f) { Put32(f, 10, 0xFFFFFFFF); }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+bmp::Bitmap Make(int width, int height, std::vector<uint32_t> pixels) {
+  bmp::Bitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.pixels = std::move(pixels);
+  return bitmap;
+}
+
+TEST(ScaleSmooth, BlendsNeighboursAndKeepsFlatAreasAndEdges) {
+  // Two pixels, black and white, doubled: the outer pixels keep their colour (edges clamp), the
+  // inner two lie a quarter of the way toward the other one.
+  bmp::Bitmap out;
+  ASSERT_TRUE(bmp::ScaleSmooth(Make(2, 1, {0x000000, 0xFFFFFF}), 4, 1, out));
+  EXPECT_EQ(out.width, 4);
+  EXPECT_EQ(out.height, 1);
+  EXPECT_EQ(out.pixels, (std::vector<uint32_t>{0x000000, 0x404040, 0xBFBFBF, 0xFFFFFF}));
+
+  // Channels do not bleed into each other, and vertical works as horizontal.
+  ASSERT_TRUE(bmp::ScaleSmooth(Make(1, 2, {0xFF0000, 0x0000FF}), 1, 4, out));
+  EXPECT_EQ(out.pixels, (std::vector<uint32_t>{0xFF0000, 0xBF0040, 0x4000BF, 0x0000FF}));
+
+  // A flat picture stays flat at any size, 150 % included.
+  ASSERT_TRUE(bmp::ScaleSmooth(Make(3, 2, std::vector<uint32_t>(6, 0x123456)), 5, 3, out));
+  EXPECT_EQ(out.pixels, std::vector<uint32_t>(15, 0x123456));
+
+  // The same size gives the same picture.
+  const bmp::Bitmap pattern = Make(3, 1, {0x010203, 0xA0B0C0, 0xFFFFFF});
+  ASSERT_TRUE(bmp::ScaleSmooth(pattern, 3, 1, out));
+  EXPECT_EQ(out.pixels, pattern.pixels);
+}
+
+TEST(ScaleSmooth, RefusesWhatCannotBeMade) {
+  bmp::Bitmap out;
+  EXPECT_FALSE(bmp::ScaleSmooth(bmp::Bitmap(), 10, 10, out));
+  EXPECT_FALSE(bmp::ScaleSmooth(Make(1, 1, {0}), 0, 10, out));
+  EXPECT_FALSE(bmp::ScaleSmooth(Make(1, 1, {0}), bmp::kMaxBitmapSide + 1, 1, out));
+  EXPECT_FALSE(bmp::ScaleSmooth(Make(1, 1, {0}), 8192, 8192, out));  // too many pixels
+  EXPECT_TRUE(out.pixels.empty());
+}
 
 }  // namespace

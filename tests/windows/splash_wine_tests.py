@@ -11,6 +11,7 @@ import os
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import wine_tests as bed
@@ -244,14 +245,129 @@ def _(c, fault, text):
     c.expect_failure(bed.launch(c.arch, exe), text(exe.parent), owner="SplashScreenWindow")
 
 
+# ---- The wait for the application's window ------------------------------------------------------
+
+WAIT_SECONDS = 20
+
+# Wine without a window manager takes up to 2 s to take a window off the screen (it waits for a
+# manager's answer), so the window and the timeout come later than that, and a splash that went
+# as main returned is still told apart from one that waited. Where the splash goes as main
+# returns, main waits long enough for the probe to find the splash, and the window shows only
+# later; elsewhere main returns at once (or shows the window itself) and the window shows 4 s
+# after main was called.
+AS_ABSENT = "-Dfixture.waitms=%d -Dfixture.windowdelayms=%d" % (MAIN_WAIT_MS, MAIN_WAIT_MS + 4000)
+AT_ONCE = "-Dfixture.windowdelayms=4000"
+GONE_BEFORE_WINDOW = ["main 0", "detach", "probe window gone", "window showing"]
+
+WAITS = [
+    # name, "Splash Screen Wait" (None: absent), fixture switches, window mode, expected order
+    ("absent: the splash goes as main returns, before the window", None, AS_ABSENT, "thread",
+     GONE_BEFORE_WINDOW),
+    ("zero: as absent", "0", AS_ABSENT, "thread", GONE_BEFORE_WINDOW),
+    ("negative: as absent", "-5", AS_ABSENT, "thread", GONE_BEFORE_WINDOW),
+    ("not a number: as absent", "soon", AS_ABSENT, "thread", GONE_BEFORE_WINDOW),
+    ("main returns at once, a thread shows the window later: the splash stays until it shows",
+     str(WAIT_SECONDS), AT_ONCE, "thread",
+     ["main 0", "detach", "window showing", "probe window gone"]),
+    ("main shows the window and returns after it closed: the splash goes while main runs",
+     str(WAIT_SECONDS), AT_ONCE, "main",
+     ["main 0", "window showing", "probe window gone", "window closed", "detach"]),
+    ("no window ever: the splash goes at the timeout", "5", AT_ONCE, "none",
+     ["main 0", "detach", "probe window gone"]),
+]
+
+
+def tick(record, prefix):
+    for line in record:
+        if line.startswith(prefix):
+            return int(line[len(prefix):])
+    return None
+
+
+@bed.table("splash wait", WAITS)
+def _(c, wait, switches, mode, order):
+    bmp = c.folder / "splash.bmp"
+    pattern_bmp(bmp)
+    sections = bed.settings(params="-Dfixture.window=%s %s -Dfixture.destroywaitms=30000"
+                            % (mode, switches), splash=bed.winpath(bmp))
+    if wait is not None:
+        sections["Display"]["Splash Screen Wait"] = wait
+    exe = c.private_app(sections) / "app.exe"
+    record_file = exe.parent / "bin" / "client" / "jvm-record.txt"
+    done, probe = launch_with_probe(c, exe, bmp, gone_file=record_file)
+    record = bed.record_of(exe.parent) or []
+    c.expect_clean_run(done, record)
+    c.check("gone" in probe, "the probe did not see the window go: %r" % probe)
+    seen = [line for line in record if line in order]
+    c.equal(seen, order, "order of main, the application's window and the splash's end")
+    # The splash went by the application's window, not at the timeout; or at the timeout, and not
+    # before it (GetTickCount counts in steps of up to 16 ms).
+    main_tick, gone_tick = tick(record, "main tick "), tick(record, "probe gone tick ")
+    if c.check(None not in (main_tick, gone_tick), "ticks missing: %r" % record):
+        shown_for = gone_tick - main_tick
+        if mode == "none":
+            c.check(shown_for >= int(wait) * 1000 - 16, "gone %d ms after main" % shown_for)
+        elif wait == str(WAIT_SECONDS):
+            c.check(shown_for < WAIT_SECONDS * 1000, "gone %d ms after main" % shown_for)
+
+
+@bed.case("splash wait: a failure before main is still owned by the splash window")
+def _(c):
+    bmp = c.folder / "splash.bmp"
+    pattern_bmp(bmp)
+    sections = bed.settings(main_class=None, splash=bed.winpath(bmp))
+    sections["Display"]["Splash Screen Wait"] = "30"
+    done = bed.launch(c.arch, c.app(sections))
+    c.expect_failure(done, bed.msg.NO_MAIN_CLASS, owner="SplashScreenWindow")
+
+
+# ---- The manifest --------------------------------------------------------------------------------
+
+MANIFEST = "{urn:schemas-microsoft-com:asm.v1}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+WINDOWS_7_TO_11 = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+# Every flavour of the launcher carries the same settings (the UTF-8 ones add their code page).
+FLAVOURS = [(name, name + ".exe") for name in
+            ("jlaunch", "jlaunch-console", "jlaunch-utf8", "jlaunch-console-utf8")]
+
+
+@bed.table("manifest: read back from the executable", FLAVOURS)
+def _(c, file_name):
+    done = bed.SESSION.run(["wine", str(c.arch.fixture("splashprobe", "splashprobe.exe")), "-m",
+                            bed.winpath(c.arch.dir / file_name)], check=False)
+    if not c.equal(done.returncode, 0, "manifest resource found"):
+        return
+    root = ElementTree.fromstring(done.stdout)
+    settings = root.find(ASM3 + "application/" + ASM3 + "windowsSettings")
+    if not c.check(settings is not None, "no windowsSettings"):
+        return
+    text = {element.tag: element.text for element in settings}
+    c.equal(text.get(SETTINGS_2016 + "dpiAwareness"), "PerMonitorV2, PerMonitor", "dpiAwareness")
+    c.equal(text.get(SETTINGS_2005 + "dpiAware"), "true/pm", "dpiAware")
+    c.equal(text.get(SETTINGS_2016 + "longPathAware"), "true", "longPathAware")
+    supported = {element.get("Id") for element in root.iter(COMPATIBILITY + "supportedOS")}
+    c.equal(supported, WINDOWS_7_TO_11, "supported systems")
+    controls = [element.get("name") for element in root.iter(MANIFEST + "assemblyIdentity")]
+    c.check("Microsoft.Windows.Common-Controls" in controls, "common controls: %r" % controls)
+    c.equal(root.find(MANIFEST + "assemblyIdentity").get("processorArchitecture"),
+            c.arch.manifest_arch, "architecture")
+
+
 def main():
     # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
     # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
     bed.WORK = bed.BUILD / "wine-splash-tests"
     if os.environ.get("JLAUNCH_WINEPREFIX"):
         bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    own = [entry for entry in bed.CASES if entry[0].startswith("splash window")
-           or entry[0].startswith("splash bitmap") or entry[0].startswith("splash owner")]
+    own = [entry for entry in bed.CASES
+           if entry[0].startswith(("splash window", "splash bitmap", "splash owner", "splash wait",
+                                   "manifest"))]
     bed.CASES[:] = own
     return bed.main()
 
