@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
   char* names[kMaxCommands];
   char* args[kMaxCommands][kMaxArgs + 1];
   for (int c = 0; c < commands; ++c) {
-    char* spec = argv[4 + c];
-    char* equals = strchr(spec, '=');
+    char* entry = argv[4 + c];
+    char* equals = strchr(entry, '=');
     if (!equals) return 2;
     *equals = '\0';
-    names[c] = spec;
+    names[c] = entry;
     int n = 0;
     for (char* word = strtok(equals + 1, " "); word && n < kMaxArgs; word = strtok(NULL, " ")) {
       args[c][n++] = word;

@@ -1,7 +1,7 @@
 # The tools, console programs on every target: jlaunch-check (what a launcher would do, explained,
 # nothing started) links the launcher's own libraries; jlaunch-brand (a branded copy of a Windows
 # executable) only the byte-level library.
-add_executable(jlaunch-check tools/check.cpp tools/check_${_side}.cpp)
+add_executable(jlaunch-check tools/check.cpp platform/${_side}/check.cpp)
 target_link_libraries(jlaunch-check PRIVATE jlaunch_core jlaunch_binary)
 
 add_executable(jlaunch-brand tools/brand.cpp)

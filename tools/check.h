@@ -1,5 +1,5 @@
 // jlaunch-check: the portable report and the few system-specific answers it needs, which
-// tools/check_posix.cpp and tools/check_win32.cpp each define.
+// platform/posix/check.cpp and platform/win32/check.cpp each define.
 #pragma once
 
 #include <string>

@@ -17,7 +17,7 @@ using binary::Bytes;
 constexpr uint32_t kFileAlignment = 0x200;
 constexpr uint32_t kSectionAlignment = 0x1000;
 
-struct SectionSpec {
+struct SectionPlan {
   std::string name;
   Bytes raw;  // padded to the file alignment when written
   uint32_t characteristics = 0x40000040;
@@ -33,16 +33,16 @@ struct Layout {
   std::vector<uint32_t> rva, rawOffset;  // per section
 };
 
-// The RVA section `index` of `specs` gets (sections follow one another, page-aligned).
-inline uint32_t SectionRva(const std::vector<SectionSpec>& specs, size_t index) {
+// The RVA section `index` of `plans` gets (sections follow one another, page-aligned).
+inline uint32_t SectionRva(const std::vector<SectionPlan>& plans, size_t index) {
   uint32_t rva = kSectionAlignment;
   for (size_t i = 0; i < index; ++i) {
-    rva += static_cast<uint32_t>(binary::AlignUp(specs[i].raw.size() + 1, kSectionAlignment));
+    rva += static_cast<uint32_t>(binary::AlignUp(plans[i].raw.size() + 1, kSectionAlignment));
   }
   return rva;
 }
 
-inline Bytes MakePe(bool is64, const std::vector<SectionSpec>& specs,
+inline Bytes MakePe(bool is64, const std::vector<SectionPlan>& plans,
                     const std::vector<Directory>& directories, const Bytes& overlay = {},
                     uint32_t symbolTable = 0, Layout* layoutOut = nullptr,
                     size_t spareHeaders = 1) {
@@ -52,7 +52,7 @@ inline Bytes MakePe(bool is64, const std::vector<SectionSpec>& specs,
   const size_t optionalSize = is64 ? 240 : 224;
   layout.sectionTable = layout.optionalHeader + optionalSize;
   const uint32_t sizeOfHeaders = static_cast<uint32_t>(
-      binary::AlignUp(layout.sectionTable + 40 * (specs.size() + spareHeaders), kFileAlignment));
+      binary::AlignUp(layout.sectionTable + 40 * (plans.size() + spareHeaders), kFileAlignment));
   Bytes file(sizeOfHeaders, 0);
   file[0] = 'M';
   file[1] = 'Z';
@@ -60,7 +60,7 @@ inline Bytes MakePe(bool is64, const std::vector<SectionSpec>& specs,
   file[layout.peOffset] = 'P';
   file[layout.peOffset + 1] = 'E';
   binary::PutU16(file, layout.peOffset + 4, is64 ? 0x8664 : 0x14C);
-  binary::PutU16(file, layout.peOffset + 6, static_cast<uint16_t>(specs.size()));
+  binary::PutU16(file, layout.peOffset + 6, static_cast<uint16_t>(plans.size()));
   binary::PutU32(file, layout.peOffset + 8, 0x5EED5EED);  // TimeDateStamp
   binary::PutU32(file, layout.peOffset + 12, symbolTable);
   binary::PutU16(file, layout.peOffset + 20, static_cast<uint16_t>(optionalSize));
@@ -78,9 +78,9 @@ inline Bytes MakePe(bool is64, const std::vector<SectionSpec>& specs,
     binary::PutU32(file, dirs + 8 * d.index + 4, d.size);
   }
   uint32_t imageEnd = kSectionAlignment;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const SectionSpec& s = specs[i];
-    const uint32_t rva = SectionRva(specs, i);
+  for (size_t i = 0; i < plans.size(); ++i) {
+    const SectionPlan& s = plans[i];
+    const uint32_t rva = SectionRva(plans, i);
     const uint32_t raw = static_cast<uint32_t>(file.size());
     const uint32_t rawSize = static_cast<uint32_t>(binary::AlignUp(s.raw.size(), kFileAlignment));
     const size_t header = layout.sectionTable + 40 * i;

@@ -19,7 +19,7 @@ using binary::Resource;
 using binary::ResourceName;
 using pe_fixture::Layout;
 using pe_fixture::MakePe;
-using pe_fixture::SectionSpec;
+using pe_fixture::SectionPlan;
 
 Bytes Filled(size_t size, uint8_t seed) {
   Bytes bytes(size);
@@ -70,17 +70,17 @@ bool SameTree(const std::vector<Resource>& a, const std::vector<Resource>& b) {
 struct Sample {
   Bytes file;
   Layout layout;
-  std::vector<SectionSpec> specs;
+  std::vector<SectionPlan> plans;
 };
 
 Sample MakeSample(bool is64, bool withRelocations, uint32_t relocatedPage = 0x1000,
                   const Bytes& overlay = {}, uint32_t symbolTable = 0) {
   Sample s;
-  s.specs = {{".text", Filled(0x321, 9), 0x60000020}, {".data", Filled(0x40, 11)}};
-  const uint32_t resourceRva = pe_fixture::SectionRva(s.specs, 2);
-  s.specs.push_back({".rsrc", binary::BuildResourceSection(SampleTree(), resourceRva, 0, 4, 0)});
+  s.plans = {{".text", Filled(0x321, 9), 0x60000020}, {".data", Filled(0x40, 11)}};
+  const uint32_t resourceRva = pe_fixture::SectionRva(s.plans, 2);
+  s.plans.push_back({".rsrc", binary::BuildResourceSection(SampleTree(), resourceRva, 0, 4, 0)});
   std::vector<pe_fixture::Directory> dirs = {
-      {2, resourceRva, static_cast<uint32_t>(s.specs.back().raw.size())}};
+      {2, resourceRva, static_cast<uint32_t>(s.plans.back().raw.size())}};
   if (withRelocations) {
     // One block: two 32-bit (HIGHLOW) fix-ups in the given page, and a padding entry.
     Bytes reloc;
@@ -89,10 +89,10 @@ Sample MakeSample(bool is64, bool withRelocations, uint32_t relocatedPage = 0x10
     binary::AppendU16(reloc, 0x3010);
     binary::AppendU16(reloc, 0x3020);
     binary::AppendU16(reloc, 0);
-    s.specs.push_back({".reloc", reloc, 0x42000040});
-    dirs.push_back({5, pe_fixture::SectionRva(s.specs, 3), 14});
+    s.plans.push_back({".reloc", reloc, 0x42000040});
+    dirs.push_back({5, pe_fixture::SectionRva(s.plans, 3), 14});
   }
-  s.file = MakePe(is64, s.specs, dirs, overlay, symbolTable, &s.layout);
+  s.file = MakePe(is64, s.plans, dirs, overlay, symbolTable, &s.layout);
   return s;
 }
 
@@ -165,7 +165,7 @@ TEST_P(PeBitness, MovesTheBaseRelocationsBehindTheResources) {
   EXPECT_EQ(U32(out, DataDirectory(s, is64, 5) + 4), 14u);
   const uint32_t relocRaw = U32(out, reloc + 20);
   EXPECT_EQ(relocRaw, s.layout.rawOffset[2] + U32(out, rsrc + 16));
-  EXPECT_TRUE(std::equal(s.specs[3].raw.begin(), s.specs[3].raw.end(), out.begin() + relocRaw));
+  EXPECT_TRUE(std::equal(s.plans[3].raw.begin(), s.plans[3].raw.end(), out.begin() + relocRaw));
   EXPECT_EQ(U32(out, s.layout.optionalHeader + 56), relocRva + 0x1000u);
   EXPECT_EQ(binary::ReadU16(out, s.layout.peOffset + 6, ""), 4) << "no section added";
 }
@@ -174,7 +174,7 @@ TEST_P(PeBitness, AddsASectionWhenRelocationsPatchTheResourceSection) {
   const bool is64 = GetParam();
   // A fix-up inside the resource section: moving what follows is not safe, so a new section
   // at the end takes the tree and the old one stays as it was.
-  Sample s = MakeSample(is64, true, pe_fixture::SectionRva(MakeSample(is64, false).specs, 2));
+  Sample s = MakeSample(is64, true, pe_fixture::SectionRva(MakeSample(is64, false).plans, 2));
   PeImage image = PeImage::Parse(s.file);
   image.Resources().pop_back();
   const Bytes out = image.Write();
@@ -198,13 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Pe, PeBitness, ::testing::Values(false, true),
                          });
 
 TEST(PeImage, NoRoomForANewSectionHeaderIsRefused) {
-  std::vector<SectionSpec> specs = {{".text", Filled(16, 1)}, {".rsrc", {}}};
-  specs[1].raw =
-      binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(specs, 1), 0, 0, 0);
-  specs.push_back({".reloc", Filled(16, 2)});  // not the relocation directory: cannot move
+  std::vector<SectionPlan> plans = {{".text", Filled(16, 1)}, {".rsrc", {}}};
+  plans[1].raw =
+      binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(plans, 1), 0, 0, 0);
+  plans.push_back({".reloc", Filled(16, 2)});  // not the relocation directory: cannot move
   // No spare header: fewer than 40 bytes between the section table and the first section.
-  const uint32_t rsrc = pe_fixture::SectionRva(specs, 1);
-  Bytes file = MakePe(false, specs, {{2, rsrc, static_cast<uint32_t>(specs[1].raw.size())}}, {}, 0,
+  const uint32_t rsrc = pe_fixture::SectionRva(plans, 1);
+  Bytes file = MakePe(false, plans, {{2, rsrc, static_cast<uint32_t>(plans[1].raw.size())}}, {}, 0,
                       nullptr, 0);
   const size_t peOffset = 0x80, table = peOffset + 24 + 224;
   ASSERT_LT(U32(file, table + 20) - (table + 3 * 40), 40u);
