@@ -127,14 +127,28 @@ std::string PatternBmp(int width, int height) {
 }
 
 // An X server of our own for the test, on a display number it picks itself.
-class Xvfb {
+// An X server of the test's own, started with -displayfd so that it names a free display itself.
+class XServer {
  public:
-  bool Start() {
+  XServer() = default;
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& Name() const { return name_; }
+
+ protected:
+  // `argv` is the server and its options; the display descriptor is added after its name.
+  bool Launch(std::vector<std::string> argv, const std::vector<std::string>& environment) {
     int ends[2];
     if (pipe(ends) != 0) return false;
-    const std::string fd = std::to_string(ends[1]);
-    pid_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                 "/dev/null", "/dev/null");
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(ends[1])});
+    pid_ = Spawn(argv, environment, "/dev/null", "/dev/null");
     close(ends[1]);
     std::string number;
     pollfd descriptor = {ends[0], POLLIN, 0};
@@ -148,18 +162,14 @@ class Xvfb {
     return true;
   }
 
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  const std::string& Name() const { return name_; }
-
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+class Xvfb : public XServer {
+ public:
+  bool Start() { return Launch({"Xvfb", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}); }
 };
 
 struct ShownWindow {
@@ -802,42 +812,15 @@ Section "ServerLayout"
 EndSection
 )";
 
-class TwoMonitors {
+class TwoMonitors : public XServer {
  public:
   bool Start(const fs::path& folder) {
     if (!OnPath("Xorg") || !fs::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) return false;
     WriteFile(folder / "xorg.conf", kTwoScreenConfig);
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    pid_ = Spawn({"Xorg", "-config", (folder / "xorg.conf").string(), "-displayfd",
-                  std::to_string(ends[1]), "-noreset", "-nolisten", "tcp", "-novtswitch",
-                  "-sharevts", "-logfile", (folder / "xorg.log").string()},
-                 {"PATH=/usr/bin:/bin"}, "/dev/null", "/dev/null");
-    close(ends[1]);
-    std::string number;
-    pollfd descriptor = {ends[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && poll(&descriptor, 1, 30000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    close(ends[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
-    return true;
+    return Launch({"Xorg", "-config", (folder / "xorg.conf").string(), "-noreset", "-nolisten",
+                   "tcp", "-novtswitch", "-sharevts", "-logfile", (folder / "xorg.log").string()},
+                  {"PATH=/usr/bin:/bin"});
   }
-
-  ~TwoMonitors() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
 };
 
 TEST(SplashTwoMonitorsTest, CentredOnThePrimaryMonitorNotAcrossBoth) {
