@@ -12,22 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The oldest installed JDK (OpenJDK 17 here) for cases that name a runtime explicitly.
-const InstalledJdk& Jdk() {
-  static const std::vector<InstalledJdk> jdks = InstalledJdks();
-  if (jdks.empty()) {
-    ADD_FAILURE() << "no JDK under /usr/lib/jvm";
-    std::abort();
-  }
-  return jdks.front();
-}
-
-std::string ExplicitJre() { return "JRE Path=" + Jdk().home + "\n"; }
+std::string ExplicitJre() { return "JRE Path=" + OldestJdk().home + "\n"; }
 
 // Lays a private runtime into `folder`, made of links to a real JDK's files. The VM finds its home
 // from the real path of its library, so that one file is a real copy (or hard link).
 void LinkRuntimeInto(const std::string& folder) {
-  const fs::path jdk = Jdk().home;
+  const fs::path jdk = OldestJdk().home;
   const fs::path home = folder;
   for (const fs::path& directory : {fs::path(), fs::path("lib"), fs::path("lib/server")}) {
     fs::create_directories(home / directory);
@@ -193,7 +183,8 @@ const FailureCase kFailures[] = {
     {"library without the JNI entry points",
      [](const InstallFolder& app) {
        fs::create_directories(app.folder() / "jre/lib/server");
-       fs::copy_file(Jdk().home + "/lib/libjsig.so", app.folder() / "jre/lib/server/libjvm.so");
+       fs::copy_file(OldestJdk().home + "/lib/libjsig.so",
+                     app.folder() / "jre/lib/server/libjvm.so");
        app.WriteProbeSettings("JRE Path=" + app.folder().path() + "/jre\n");
        return std::string(messages::kNoCreateEntryStart);
      },
@@ -294,12 +285,12 @@ std::string ChosenHome(const LaunchResult& result) {
 }
 
 TEST(JreChoice, ExplicitPathWithAndWithoutTrailingSeparator) {
-  for (const std::string& path : {Jdk().home, Jdk().home + "/"}) {
+  for (const std::string& path : {OldestJdk().home, OldestJdk().home + "/"}) {
     InstallFolder app;
     app.WriteProbeSettings("JRE Path=" + path + "\nMinimum Version=99\n");
     const LaunchResult result = app.Run({});
     EXPECT_EQ(result.exitCode, 0) << path << result.err;
-    EXPECT_EQ(ChosenHome(result), Jdk().home) << "version bounds play no part for " << path;
+    EXPECT_EQ(ChosenHome(result), OldestJdk().home) << "version bounds play no part for " << path;
   }
 }
 

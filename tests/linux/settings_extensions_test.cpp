@@ -16,15 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const InstalledJdk& OldestJdk() {
-  static const std::vector<InstalledJdk> jdks = InstalledJdks();
-  if (jdks.empty()) {
-    ADD_FAILURE() << "no JDK under /usr/lib/jvm";
-    std::abort();
-  }
-  return jdks.front();
-}
-
 // The compiled fixture classes packed into a jar by the JDK's own tool, made once per run.
 const std::string& ProbeJar() {
   static TempFolder folder;

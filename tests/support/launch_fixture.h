@@ -3,11 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +55,17 @@ inline std::vector<InstalledJdk> InstalledJdks() {
   std::sort(found.begin(), found.end(),
             [](const InstalledJdk& a, const InstalledJdk& b) { return a.feature < b.feature; });
   return found;
+}
+
+// The oldest installed JDK (OpenJDK 17 here), for cases that name a runtime explicitly; the
+// tests cannot go on without one.
+inline const InstalledJdk& OldestJdk() {
+  static const std::vector<InstalledJdk> jdks = InstalledJdks();
+  if (jdks.empty()) {
+    ADD_FAILURE() << "no JDK under /usr/lib/jvm";
+    std::abort();
+  }
+  return jdks.front();
 }
 
 class InstallFolder {

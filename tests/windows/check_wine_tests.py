@@ -9,8 +9,6 @@ Usage: check_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 import json
 import shutil
 import sys
-import tempfile
-import time
 from pathlib import Path
 
 import wine_tests as bed
@@ -53,14 +51,9 @@ def expect_same(c, launched, code, report, what=""):
         c.equal(report["message"], None, what + "message")
 
 
-CASES = []
-
-
-def case(name):
-    def register(function):
-        CASES.append((name, function))
-        return function
-    return register
+# The cases of this driver: those it registers on the test bed after this point.
+FIRST_CASE = len(bed.CASES)
+case = bed.case
 
 
 def _registry_row(row):
@@ -94,7 +87,7 @@ def _registry_row(row):
     return ("registry: " + name, run)
 
 
-CASES += [_registry_row(row) for row in bed.REGISTRY]
+bed.CASES += [_registry_row(row) for row in bed.REGISTRY]
 
 
 @case("the registry view is the launcher's, not the tool's")
@@ -214,51 +207,13 @@ def _(c):
 
 
 def main():
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", choices=[a.name for a in bed.ARCHES])
-    parser.add_argument("--filter", default="")
-    parser.add_argument("--keep", action="store_true", help="keep the case folders")
-    options = parser.parse_args()
-    arches = [a for a in bed.ARCHES if not options.arch or a.name == options.arch]
+    # Each launcher is also checked with the tool of the other bitness.
     for arch in bed.ARCHES:
-        for needed in (arch.exe, tool(arch)):
-            if not needed.exists():
-                sys.exit("missing %s: build it first" % needed)
-    work = bed.WORK.parent / "wine-check-tests"
-    shutil.rmtree(work, ignore_errors=True)
-    work.mkdir(parents=True)
-    bed.WORK = work
-    passed = failed = 0
-    started = time.monotonic()
-    with bed.WineSession() as bed.SESSION:
-        for arch in arches:
-            for index, (name, function) in enumerate(CASES):
-                if options.filter not in name:
-                    continue
-                folder = Path(tempfile.mkdtemp(prefix="check%03d_" % index, dir=work))
-                c = bed.Case(arch, folder)
-                try:
-                    function(c)
-                except Exception as error:  # a broken case is a failed case
-                    c.problems.append("%s: %s" % (type(error).__name__, error))
-                if c.problems:
-                    failed += 1
-                    print("FAIL [%s] %s" % (arch.name, name))
-                    for problem in c.problems:
-                        print("     " + problem)
-                else:
-                    passed += 1
-                    print("ok   [%s] %s" % (arch.name, name))
-                sys.stdout.flush()
-                if not options.keep and not c.problems:
-                    shutil.rmtree(folder, ignore_errors=True)
-        bed.set_registry(arches[0], [], view="/reg:32")
-        bed.set_registry(arches[0], [], view="/reg:64")
-    print("check cases took %.0f s" % (time.monotonic() - started))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
-
+        if not tool(arch).exists():
+            sys.exit("missing %s: build it first" % tool(arch))
+    bed.WORK = bed.WORK.parent / "wine-check-tests"
+    bed.CASES[:] = bed.CASES[FIRST_CASE:]
+    return bed.main()
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -16,7 +16,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
@@ -39,19 +38,8 @@ def flavour(arch, name):
 
 def run(args, cwd=None, lang=UTF8_LOCALE, timeout=120):
     """Runs a Wine command with the POSIX side's streams; gives (exit code, stdout, stderr)."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        env = dict(bed.SESSION.env, LANG=lang)
-        process = subprocess.Popen(args, cwd=cwd, env=env, stdout=out, stderr=err,
-                                   stdin=subprocess.DEVNULL)
-        try:
-            process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            raise
-        out.seek(0)
-        err.seek(0)
-        return process.returncode, out.read(), err.read()
+    done = bed.SESSION.run(args, check=False, timeout=timeout, lang=lang, cwd=cwd)
+    return done.returncode, done.stdout, done.stderr
 
 
 def process_of(record):

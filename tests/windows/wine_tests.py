@@ -134,12 +134,12 @@ class WineSession:
             self.xvfb.terminate()
             self.xvfb.wait()
 
-    def run(self, args, check=True, timeout=300, lang=None):
+    def run(self, args, check=True, timeout=300, lang=None, cwd=None):
         """Runs a command and waits for it to end. Output goes through files, not pipes: the
         first Wine process of a session starts services that keep its output handles open."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             env = dict(self.env, LANG=lang) if lang else self.env
-            process = subprocess.Popen(args, env=env, stdout=out, stderr=err,
+            process = subprocess.Popen(args, cwd=cwd, env=env, stdout=out, stderr=err,
                                        stdin=subprocess.DEVNULL)
             try:
                 process.wait(timeout=timeout)
