@@ -2,6 +2,10 @@
 // ones.
 #include "jre/jre_location.h"
 
+#include <cstring>
+#include <string>
+
+#include "base/release_file.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
 #include "launcher/launch_observer.h"
@@ -47,6 +51,24 @@ CString FindJvmLibrary(const CString& home) {
   return CString();
 }
 
+JreVersion ReadRuntimeVersion(const CString& home) {
+  std::string text;
+  if (!platform::ReadFileBytes((home + "release").GetString(), text)) {
+    // A JDK 8's runtime folder has no file of its own; the JDK's is one folder up.
+    const int length = home.GetLength();
+    const char* runtime = platform::kPrivateJreFolder;
+    const int runtimeLength = static_cast<int>(std::strlen(runtime));
+    if (length <= runtimeLength || home.Mid(length - runtimeLength) != runtime) return JreVersion();
+    if (!platform::ReadFileBytes((home.Left(length - runtimeLength) + "release").GetString(),
+                                 text)) {
+      return JreVersion();
+    }
+  }
+  const std::string version = ReadReleaseVersion(text);
+  if (version.empty()) return JreVersion();
+  return ParseVersion(CString(version.data(), static_cast<int>(version.size())), kMinimumFill);
+}
+
 bool HasJavaLibrary(const CString& folder) { return AnyExists(folder, platform::kJavaMarkerNames); }
 
 bool CJavaLauncher::GetModuleDirectory(CString& directory) const {
@@ -78,12 +100,17 @@ bool CJavaLauncher::LocateJre() {
       ReportErrorFormat(messageOwner, kExplicitJreMissing, jrePath.GetString());
       return false;
     }
+    runtimeVersion = ReadRuntimeVersion(WithTrailingSeparator(jrePath, platform::kPathSeparator));
     return true;
   }
 
   CString home;
   if (!FindPrivateJre(home)) return false;
-  if (home.IsEmpty()) FindRegisteredJre(home);
+  if (!home.IsEmpty()) {
+    runtimeVersion = ReadRuntimeVersion(home);
+  } else {
+    FindRegisteredJre(home, &runtimeVersion);
+  }
 
   const CString required = DescribeRequiredVersion();
   if (home.IsEmpty()) {

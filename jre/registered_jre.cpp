@@ -89,7 +89,7 @@ void CJavaLauncher::ListJreCandidates(const platform::RegisteredRuntimeList& lis
   }
 }
 
-bool CJavaLauncher::FindRegisteredJre(CString& home) const {
+bool CJavaLauncher::FindRegisteredJre(CString& home, JreVersion* version) const {
   // Later sources are consulted only when an earlier one yields no usable runtime, so a machine
   // whose first source already has one behaves exactly as if the others did not exist.
   for (int source = 0; source < platform::RegisteredRuntimeList::SourceCount(); ++source) {
@@ -104,6 +104,7 @@ bool CJavaLauncher::FindRegisteredJre(CString& home) const {
                               static_cast<int>(candidates.size()));
     }
     home = chosen->home;
+    if (version) *version = chosen->version;
     return true;
   }
   return false;

@@ -41,7 +41,7 @@ bool CJavaLauncher::Prepare() {
   ParseCommandLine();
   if (!IsSplashSuppressed() && !ShowSplash()) return false;
   if (!ReadSettings()) return false;
-  return LocateJre();
+  return LocateJre() && CompleteVmOptions();
 }
 
 int CJavaLauncher::Run() {

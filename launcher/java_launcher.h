@@ -49,13 +49,20 @@ class CJavaLauncher {
   // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
   // when the value uses it. False (reported) when the folder cannot be had.
   bool ExpandAppDirIn(CString& value) const;
+  // Expands what a settings value of `key` may name (the launcher's folder, today); false
+  // (reported, naming the key) when something it names cannot be had. Every key that takes a path
+  // or options goes through here.
+  bool ExpandSettingValue(const char* key, CString& value) const;
+  // The VM options that depend on the chosen runtime, added once it is known (after LocateJre).
+  bool CompleteVmOptions();
   CString DescribeRequiredVersion() const;
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
   bool LocateJre();
   bool FindPrivateJre(CString& home) const;
   bool GetModuleDirectory(CString& directory) const;
-  bool FindRegisteredJre(CString& home) const;
+  // `version`, when given, receives the chosen runtime's version as it is registered.
+  bool FindRegisteredJre(CString& home, JreVersion* version = nullptr) const;
   // One source's usable runtimes in range, in listing order; each listed runtime is reported to
   // the observer with its verdicts.
   void ListJreCandidates(const platform::RegisteredRuntimeList& list, int source,
@@ -89,6 +96,9 @@ class CJavaLauncher {
   CStringArray vmOptions;
   CStringArray preferredVersions;
   CString jrePath;
+  // The chosen runtime's version: as registered, else from its home's `release` file; no
+  // components when neither tells.
+  JreVersion runtimeVersion;
   CreateJavaVMFunction createJavaVM = nullptr;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;

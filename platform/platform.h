@@ -3,6 +3,8 @@
 // the build picks one. Names are chosen so that they do not collide with the macros of windows.h.
 #pragma once
 
+#include <string>
+
 #include "base/cstring.h"
 #include "base/string_array.h"
 
@@ -71,6 +73,10 @@ bool FileExists(const char* path);
 // The names of a folder's entries, "." and ".." left out, in the file system's order; `folder` is
 // a path ending in a separator, or empty for the current folder. False when it cannot be read.
 bool ListFolderFiles(const char* folder, CStringArray& names);
+
+// The whole content of a file, byte for byte. False when it cannot be opened or read (a folder
+// included), and `bytes` then holds no meaning.
+bool ReadFileBytes(const char* path, std::string& bytes);
 
 // ---- Libraries --------------------------------------------------------------------------------
 

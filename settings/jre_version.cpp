@@ -77,6 +77,12 @@ bool IsUnboundedVersion(const JreVersion& version) {
   return allZero || allMaximum;
 }
 
+int JavaFeatureVersion(const JreVersion& version) {
+  if (version.componentCount == 0) return 0;
+  if (version.components[0] == 1 && version.componentCount > 1) return version.components[1];
+  return version.components[0];
+}
+
 CString DescribeVersionRange(const JreVersion& minVersion, const JreVersion& maxVersion) {
   const bool minUnbounded = IsUnboundedVersion(minVersion);
   const bool maxUnbounded = IsUnboundedVersion(maxVersion);

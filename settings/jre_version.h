@@ -27,5 +27,8 @@ bool VersionsEqual(const JreVersion& a, const JreVersion& b);
 bool MatchesVersionPrefix(const JreVersion& candidate, const JreVersion& pattern);
 // All four components 0, or all four 65535: no bound at all.
 bool IsUnboundedVersion(const JreVersion& version);
+// The feature release a runtime's version names: the second component of the old "1.x" numbering
+// (1.8.0_412 is 8), else the first (17.0.15 is 17); 0 for a version that names none.
+int JavaFeatureVersion(const JreVersion& version);
 // The accepted range as a short text, e.g. "minimum 1.4" or "between 1.4 and 1.5".
 CString DescribeVersionRange(const JreVersion& minVersion, const JreVersion& maxVersion);

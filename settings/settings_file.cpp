@@ -108,6 +108,13 @@ bool CJavaLauncher::ExpandAppDirIn(CString& value) const {
   return true;
 }
 
+bool CJavaLauncher::ExpandSettingValue(const char* key, CString& value) const {
+  (void)key;
+  return ExpandAppDirIn(value);
+}
+
+bool CJavaLauncher::CompleteVmOptions() { return true; }
+
 bool CJavaLauncher::ReadSettings() {
   CString file;
   if (!GetSettingsFilePath(file)) return false;

@@ -1,5 +1,7 @@
-// The executable's own path, the existence test and folder listing on POSIX systems.
+// The executable's own path, the existence test, folder listing and whole-file reads on POSIX
+// systems.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,29 @@ bool ListFolderFiles(const char* folder, CStringArray& names) {
   }
   closedir(directory);
   return true;
+}
+
+bool ReadFileBytes(const char* path, std::string& bytes) {
+  // Plain reads: the settings reader reads the file again for every value, and setting up a
+  // stream costs more than reading a small file.
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  bytes.clear();
+  char buffer[4096];
+  bool complete = true;
+  for (;;) {
+    const ssize_t got = read(file, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      complete = false;  // a folder, or a read error
+      break;
+    }
+  }
+  close(file);
+  return complete;
 }
 
 }  // namespace platform

@@ -19,9 +19,6 @@ void SetProcessArguments(int argc, char** argv);
 bool FindIniValue(const std::string& text, const char* section, const char* key,
                   std::string& value);
 
-// The JAVA_VERSION value of a runtime's `release` file, without its quotes; empty when absent.
-std::string ReadReleaseVersion(const std::string& text);
-
 // The folders searched for installed runtimes. Tests point them at fixture folders.
 std::vector<std::string> RuntimeRoots();
 void SetRuntimeRoots(const std::vector<std::string>& roots);

@@ -13,25 +13,6 @@ namespace platform {
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string& text) {
-  // Plain reads: the file is read again for every value, and setting up a stream costs more than
-  // reading a small settings file.
-  const int file = open(path, O_RDONLY | O_CLOEXEC);
-  if (file < 0) return false;
-  text.clear();
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(file, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(file);
-  return true;
-}
-
 void AppendUtf8(std::string& out, unsigned long code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -177,7 +158,7 @@ unsigned long ReadProfileString(const char* file, const char* section, const cha
   if (size == 0) return 0;
   std::string text;
   std::string value;
-  if (!ReadWholeFile(file, text) || !posix::FindIniValue(text, section, key, value)) value.clear();
+  if (!ReadFileBytes(file, text) || !posix::FindIniValue(text, section, key, value)) value.clear();
   const unsigned long copied = value.size() < size ? value.size() : size - 1;
   std::memcpy(buffer, value.data(), copied);
   buffer[copied] = '\0';

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/release_file.h"
 #include "platform/platform.h"
 #include "platform/posix/internal.h"
 
@@ -27,14 +28,6 @@ const char* const kSystemRoots[] = {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java
 // the C++ runtime, which the launcher is built without).
 bool rootsReplaced = false;
 std::vector<std::string> replacedRoots;
-
-std::string StripQuotes(std::string value) {
-  while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value = value.substr(1, value.size() - 2);
-  }
-  return value;
-}
 
 struct Installed {
   std::string home;
@@ -85,21 +78,6 @@ std::vector<std::string> posix::RuntimeRoots() {
 void posix::SetRuntimeRoots(const std::vector<std::string>& roots) {
   replacedRoots = roots;
   rootsReplaced = true;
-}
-
-std::string posix::ReadReleaseVersion(const std::string& text) {
-  // Line by line without a stream: this runs once for every runtime a search lists.
-  static const char kKey[] = "JAVA_VERSION=";
-  const size_t keyLength = sizeof kKey - 1;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end - start >= keyLength && text.compare(start, keyLength, kKey) == 0) {
-      return StripQuotes(text.substr(start + keyLength, end - start - keyLength));
-    }
-    start = end + 1;
-  }
-  return std::string();
 }
 
 // The listing is read whole when the object is made: the homes come with it.
@@ -166,8 +144,7 @@ RegisteredRuntimeList::RegisteredRuntimeList(int /*source*/) : state_(new State)
         if (static_cast<size_t>(got) < sizeof buffer) break;
       }
       close(release);
-      found.push_back(
-          {home, posix::ReadReleaseVersion(text), std::move(real), rootIndex, entry.isLink});
+      found.push_back({home, ReadReleaseVersion(text), std::move(real), rootIndex, entry.isLink});
     }
     closedir(directory);
   }

@@ -1,4 +1,4 @@
-// The executable's own path, the existence test and folder listing on Windows.
+// The executable's own path, the existence test, folder listing and whole-file reads on Windows.
 #include <windows.h>
 
 #include <cstring>
@@ -49,6 +49,27 @@ bool ListFolderFiles(const char* folder, CStringArray& names) {
   } while (FindNextFileA(found, &data));
   FindClose(found);
   return true;
+}
+
+bool ReadFileBytes(const char* path, std::string& bytes) {
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes.clear();
+  char buffer[4096];
+  bool complete = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      complete = false;
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  CloseHandle(file);
+  return complete;
 }
 
 }  // namespace platform

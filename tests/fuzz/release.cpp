@@ -3,7 +3,7 @@
 #include <string>
 
 #include "check.h"
-#include "platform/posix/internal.h"
+#include "base/release_file.h"
 
 namespace {
 
@@ -29,17 +29,16 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string version = platform::posix::ReadReleaseVersion(text);
+  const std::string version = ReadReleaseVersion(text);
   const bool hasLine = HasVersionLine(text);
 
   FUZZ_CHECK(version.find('\n') == std::string::npos);
   FUZZ_CHECK(hasLine || version.empty());
   FUZZ_CHECK(text.find(version) != std::string::npos);
 
-  FUZZ_CHECK(platform::posix::ReadReleaseVersion("IMPLEMENTOR=\"x\"\n" + text) == version);
-  FUZZ_CHECK(platform::posix::ReadReleaseVersion(ReplaceAll(text, "\n", "\r\n")) == version);
-  const std::string appended =
-      platform::posix::ReadReleaseVersion(text + "\nJAVA_VERSION=\"appended\"\n");
+  FUZZ_CHECK(ReadReleaseVersion("IMPLEMENTOR=\"x\"\n" + text) == version);
+  FUZZ_CHECK(ReadReleaseVersion(ReplaceAll(text, "\n", "\r\n")) == version);
+  const std::string appended = ReadReleaseVersion(text + "\nJAVA_VERSION=\"appended\"\n");
   FUZZ_CHECK(appended == (hasLine ? version : "appended"));
   return 0;
 }

@@ -157,3 +157,27 @@ TEST(ParseVersion, ZeroByteSeparatesLikeAnyOtherCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JavaFeatureVersion, OldAndNewNumbering) {
+  struct Case {
+    const char* text;
+    int feature;
+  } cases[] = {
+      {"1.8.0_412", 8},
+      {"1.6", 6},
+      {"17.0.15", 17},
+      {"25", 25},
+      {"9-ea", 9},
+      // "1" alone is Java 1, not the old numbering's prefix.
+      {"1", 1},
+      {"", 0},
+      {"abc", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JavaFeatureVersion(ParseVersion(c.text, kMinimumFill)), c.feature) << c.text;
+  }
+}
+
+}  // namespace

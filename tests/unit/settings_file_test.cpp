@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/release_file.h"
 #include "platform/posix/internal.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
@@ -141,11 +142,10 @@ TEST(ReadIniString, ReadsValuesOfAnyLengthWhole) {
 }
 
 TEST(ReadReleaseVersion, TakesJavaVersion) {
-  EXPECT_EQ(platform::posix::ReadReleaseVersion("IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.15\"\n"),
-            "17.0.15");
-  EXPECT_EQ(platform::posix::ReadReleaseVersion("JAVA_VERSION=\"1.8.0_412\"\r\n"), "1.8.0_412");
-  EXPECT_EQ(platform::posix::ReadReleaseVersion("JAVA_VERSION_DATE=\"2025\"\n"), "");
-  EXPECT_EQ(platform::posix::ReadReleaseVersion(""), "");
+  EXPECT_EQ(ReadReleaseVersion("IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.15\"\n"), "17.0.15");
+  EXPECT_EQ(ReadReleaseVersion("JAVA_VERSION=\"1.8.0_412\"\r\n"), "1.8.0_412");
+  EXPECT_EQ(ReadReleaseVersion("JAVA_VERSION_DATE=\"2025\"\n"), "");
+  EXPECT_EQ(ReadReleaseVersion(""), "");
 }
 
 }  // namespace
