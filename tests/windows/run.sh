@@ -18,16 +18,26 @@ if [ ! -f build/linux/CMakeCache.txt ]; then
 fi
 cmake --build build/linux -j"${JOBS:-2}" --target iniprobe_posix >/dev/null
 
-# The launcher cases, the splash-window cases, the splash at three display resolutions (a Wine
-# prefix each), the flavours' cases, the settings extensions, the Linux settings reader against
-# Wine's, jlaunch-check's cases, then jlaunch-brand's; all always run.
+# Two lanes side by side, each on a Wine prefix of its own (a driver restarts its prefix's server
+# at start): the splash cases, which mostly wait on windows, beside all the others. Every driver
+# always runs; the splash lane's output follows the other's.
+splash_log=$(mktemp)
+trap 'rm -f "$splash_log"' EXIT
+(
+  status=0
+  JLAUNCH_WINEPREFIX="$PWD/build/wineprefix-splash" python3 tests/windows/splash_wine_tests.py "$@" || status=1
+  python3 tests/windows/splash_dpi_wine_tests.py "$@" || status=1
+  exit $status
+) >"$splash_log" 2>&1 &
+splash_lane=$!
+
 status=0
 python3 tests/windows/wine_tests.py "$@" || status=1
-python3 tests/windows/splash_wine_tests.py "$@" || status=1
-python3 tests/windows/splash_dpi_wine_tests.py "$@" || status=1
 python3 tests/windows/flavours_wine_tests.py "$@" || status=1
 python3 tests/windows/settings_wine_tests.py "$@" || status=1
 python3 tests/windows/ini_differential_tests.py "$@" || status=1
 python3 tests/windows/check_wine_tests.py "$@" || status=1
 python3 tests/windows/brand_wine_tests.py "$@" || status=1
+wait $splash_lane || status=1
+cat "$splash_log"
 exit $status
