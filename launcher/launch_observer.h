@@ -27,7 +27,7 @@ struct SettingValue {
   SettingValue(const SettingValue& other);
   SettingValue& operator=(const SettingValue& other);
   ~SettingValue();
-  // Built only inside the stages' observer test; defined out of line (launcher/launch_record.cpp)
+  // Built only inside the stages' observer test; defined out of line (launcher/launch_observer.cpp)
   // so that the launcher carries one call per report, not the building.
   static SettingValue None() { return SettingValue(); }
   // An empty text is no value.
