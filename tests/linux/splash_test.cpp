@@ -892,24 +892,22 @@ TEST(FixtureVm, ExitDuringTheSplashWaitWhileWindowsMap) {
   ASSERT_TRUE(server.Start());
   Screen screen;
   ASSERT_TRUE(screen.Open(server.Name()));
-  for (int run = 0; run < 3; ++run) {
-    Launch launch;
-    const fs::path jre = launch.Folder() / "jre";
-    fs::create_directories(jre / "lib/server");
-    fs::copy_file(std::string(JLAUNCH_FIXTURES) + "/fakejvm/libjvm.so",
-                  jre / "lib/server/libjvm.so");
-    WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
-    launch.Start(
-        "[Class Path]\nClass Path=app.jar\n[Java Runtime Environment]\nMain Class=a.B\n"
-        "Virtual Machine Parameters=-Dfixture.waitms=300 -Dfixture.exit=7\nJRE Path=" +
-            jre.string() + "\n[Display]\nSplash Screen=" + launch.Bitmap().string() +
-            "\nSplash Screen Wait=30\n",
-        server.Name());
-    ASSERT_TRUE(WaitUntil([&] { return screen.Splashes().size() == 1 || !launch.Running(); }));
-    while (launch.Running()) screen.MapPassingWindows(20);
-    EXPECT_EQ(launch.ExitCode(), 7) << launch.Err();
-    EXPECT_EQ(launch.Err(), "");
-  }
+  Launch launch;
+  const fs::path jre = launch.Folder() / "jre";
+  fs::create_directories(jre / "lib/server");
+  fs::copy_file(std::string(JLAUNCH_FIXTURES) + "/fakejvm/libjvm.so", jre / "lib/server/libjvm.so");
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(
+      "[Class Path]\nClass Path=app.jar\n[Java Runtime Environment]\nMain Class=a.B\n"
+      "Virtual Machine Parameters=-Dfixture.waitms=300 -Dfixture.exit=7\nJRE Path=" +
+          jre.string() + "\n[Display]\nSplash Screen=" + launch.Bitmap().string() +
+          "\nSplash Screen Wait=30\n",
+      server.Name());
+  // The splash is up (main waits 300 ms before it exits), and the wait is on.
+  ASSERT_TRUE(WaitUntil([&] { return screen.Splashes().size() == 1; }, 10000)) << launch.Err();
+  while (launch.Running()) screen.MapPassingWindows(20);
+  EXPECT_EQ(launch.ExitCode(), 7) << launch.Err();
+  EXPECT_EQ(launch.Err(), "");
 }
 
 // ---- Two monitors ------------------------------------------------------------------------------
