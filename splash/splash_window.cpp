@@ -1,4 +1,6 @@
 // The splash window: a borderless topmost window centred on the screen that shows a bitmap file.
+// With a wait the window belongs to a thread of its own, which alone touches it until FinishThread
+// has joined it; the launcher's thread only stores the atomics that end the wait.
 #include "splash/splash_window.h"
 
 #include "base/text.h"
