@@ -8,9 +8,12 @@ CJavaLauncher::CJavaLauncher() = default;
 
 CJavaLauncher::~CJavaLauncher() {
   // The splash goes first so that it disappears before DestroyJavaVM waits for the application's
-  // remaining threads; the strings and lists are released by their own destructors afterwards.
-  DestroySplash();
+  // remaining threads; one that waits for the application's window stays while they run, and
+  // goes when the last has ended, so that it never keeps the process alive. The strings and lists
+  // are released by their own destructors afterwards.
+  if (!SplashWaitsOnApplication()) DestroySplash();
   DestroyVM();
+  DestroySplash();
 }
 
 bool CJavaLauncher::StartUp() {

@@ -85,6 +85,10 @@ class CJavaLauncher {
   bool ShowSplash();
   // main is about to be called (the splash's wait, when one is set, starts).
   void OnMainCalled();
+  // main has returned or thrown (a splash that waits closes at once after a throw).
+  void OnMainReturned(bool threw);
+  // Whether the splash stays up while DestroyJavaVM waits for the application's last thread.
+  bool SplashWaitsOnApplication() const;
   void DestroySplash();
 
   // Fields, in declaration order; each is written by one stage only, before the stages that read

@@ -52,6 +52,9 @@ BitmapHandle ScaleBitmap(BitmapHandle bitmap, int width, int height);
 WindowRect GetPrimaryScreenArea();
 // The display's resolution in dots per inch; 96 is 100 % and also the answer when nothing is known.
 int GetScreenDpi();
+// The two questions above were asked for a window that is not made after all: a connection to the
+// display that they opened is closed again (X11); nothing to do where no connection is kept.
+void EndScreenQueries();
 
 // ---- Window classes ---------------------------------------------------------------------------
 

@@ -1,4 +1,6 @@
 // The splash window: a borderless topmost window centred on the screen that shows a bitmap file.
+// With a wait the window belongs to a thread of its own, which alone touches it until FinishThread
+// has joined it; the launcher's thread only stores the atomics that end the wait.
 #include "splash/splash_window.h"
 
 #include "base/text.h"
@@ -75,7 +77,10 @@ platform::WindowHandle CSplashScreenWindow::Create(const CString& bitmapPath, bo
   if (bitmap_ && bitmap_ != loaded) platform::FreeBitmap(bitmap_);
   bitmap_ = loaded;
   // Without a bitmap the window would have no size and nothing to show.
-  if (!bitmap_) return nullptr;
+  if (!bitmap_) {
+    platform::EndScreenQueries();
+    return nullptr;
+  }
 
   // The change is made in the shared description, so it holds for the rest of the process.
   platform::WindowClassInfo& info = ClassInfo();
@@ -90,8 +95,11 @@ platform::WindowHandle CSplashScreenWindow::Create(const CString& bitmapPath, bo
   const SplashPosition position = CenterSplash(platform::GetPrimaryScreenArea(), width, height);
   const platform::WindowRect rect = {position.x, position.y, position.x + width,
                                      position.y + height};
-  return CreateFromAtom(atom, nullptr, rect, nullptr, platform::kWindowStylePopup,
-                        platform::kWindowExStyleToolWindow | platform::kWindowExStyleTopmost);
+  const platform::WindowHandle made =
+      CreateFromAtom(atom, nullptr, rect, nullptr, platform::kWindowStylePopup,
+                     platform::kWindowExStyleToolWindow | platform::kWindowExStyleTopmost);
+  if (!made) platform::EndScreenQueries();
+  return made;
 }
 
 platform::WindowHandle CSplashScreenWindow::StartOnThread(const CString& bitmapPath, bool shadow,
@@ -135,13 +143,27 @@ void CSplashScreenWindow::OnMainCalled() {
   mainCalled_.store(true);
 }
 
+void CSplashScreenWindow::OnMainReturned(bool threw) {
+  if (!thread_) return;
+  if (!threw) {
+    mainReturned_ = true;
+    return;
+  }
+  // A main that threw shows no window any more; a message about it must not sit under the splash.
+  closeNow_.store(true);
+  platform::WakeWindowThread(shown_);
+}
+
+bool CSplashScreenWindow::WaitsOnApplication() const {
+  return thread_ && mainReturned_ && !closeNow_.load();
+}
+
 void CSplashScreenWindow::FinishThread() {
   if (!thread_) return;
-  // Before main nothing will show a window: a failure's message has been dismissed by now.
-  if (!mainCalled_.load()) {
-    closeNow_.store(true);
-    platform::WakeWindowThread(shown_);
-  }
+  // Called when nothing is to come any more: before main (a failure's message has been dismissed
+  // by now), after main threw, or once the VM's last non-daemon thread has ended.
+  closeNow_.store(true);
+  platform::WakeWindowThread(shown_);
   platform::JoinWindowThread(thread_);
   thread_ = nullptr;
 }
@@ -265,6 +287,17 @@ bool CJavaLauncher::ShowSplash() {
 
 void CJavaLauncher::OnMainCalled() {
   if (splash) splash->OnMainCalled();
+}
+
+void CJavaLauncher::OnMainReturned(bool threw) {
+  if (!splash) return;
+  splash->OnMainReturned(threw);
+  // A threaded splash closes now after a throw: a message about it has no window to belong to.
+  if (threw && splash->HasThread()) messageOwner = nullptr;
+}
+
+bool CJavaLauncher::SplashWaitsOnApplication() const {
+  return splash && splash->WaitsOnApplication();
 }
 
 void CJavaLauncher::DestroySplash() {

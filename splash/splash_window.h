@@ -1,6 +1,7 @@
 // The splash window: a bitmap in a borderless, topmost window centred on the primary display, kept
 // at its physical size on scaled displays, shown from before the settings are read until main
-// returns, or with a wait set until the application's first window shows.
+// returns, or with a wait set until the application's first window shows, the wait runs out or
+// the application ends, whichever comes first.
 #pragma once
 
 #include <atomic>
@@ -21,15 +22,22 @@ class CSplashScreenWindow : public platform::WindowImpl {
   platform::WindowHandle Create(const CString& bitmapPath, bool shadow);
 
   // Creates and shows the window on a thread of its own that keeps it painted; the thread closes
-  // it once main has been called and the application shows a window, or `waitMs` after main was
-  // called. Returns the handle, or null when no window was created. `threaded` tells whether a
-  // thread runs (without one the window is shown from this thread, as by Create and Show).
+  // it once main has been called and the application shows a window, `waitMs` after main was
+  // called, or when told to (main threw, or the application has ended). Returns the handle, or
+  // null when no window was created. `threaded` tells whether a thread runs (without one the
+  // window is shown from this thread, as by Create and Show).
   platform::WindowHandle StartOnThread(const CString& bitmapPath, bool shadow, long waitMs,
                                        bool& threaded);
   // main is about to be called: the wait starts.
   void OnMainCalled();
-  // Closes the window of a threaded splash: at once when main was never called, otherwise once
-  // the wait is over; returns after the thread has ended.
+  // main has returned, or thrown: after a throw the window closes at once; after a return the
+  // thread waits on for the application's window while the VM waits for its last thread.
+  void OnMainReturned(bool threw);
+  // Whether the window should stay while the VM waits for the application's last non-daemon
+  // thread: a threaded splash whose main returned normally.
+  bool WaitsOnApplication() const;
+  // Closes the window of a threaded splash at once (nothing more is to come: main was never
+  // called, threw, or the application has ended) and returns after the thread has ended.
   void FinishThread();
   bool HasThread() const { return thread_ != nullptr; }
 
@@ -48,13 +56,16 @@ class CSplashScreenWindow : public platform::WindowImpl {
 
   platform::BitmapHandle bitmap_ = nullptr;
 
-  // The threaded splash. The launcher's thread writes the two atomics; the rest is fixed before
-  // the thread starts or written by the thread before StartWindowThread returns.
+  // The threaded splash. The launcher's thread writes the atomics and `mainReturned_`, the splash
+  // thread only reads the atomics; the rest is fixed before the thread starts or written by the
+  // thread before StartWindowThread returns. The object outlives the thread (FinishThread joins),
+  // and is never freed while it runs: an exit() from the application leaves it in place.
   platform::ThreadHandle thread_ = nullptr;
   CString threadBitmapPath_;
   bool threadShadow_ = false;
   long waitMs_ = 0;
   platform::WindowHandle shown_ = nullptr;
+  bool mainReturned_ = false;
   std::atomic<bool> mainCalled_{false};
   std::atomic<long> mainCalledAt_{0};
   std::atomic<bool> closeNow_{false};

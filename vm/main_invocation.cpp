@@ -125,6 +125,7 @@ bool CJavaLauncher::InvokeMain() {
   }
   OnMainCalled();
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
+  OnMainReturned(env->ExceptionCheck() == JNI_TRUE);
 
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.

@@ -88,6 +88,9 @@ void ShowErrorBox(WindowHandle owner, const CString& text) {
   if (owner) kdialog.insert(kdialog.end(), {"--attach", ownerId});
   kdialog.insert(kdialog.end(), {"--error", message});
   if (RunDialog(kdialog, std::string())) return;
+  // xmessage cannot be made transient for a window: the splash makes way rather than cover it.
+  // Every message ends the launch, so the splash does not come back.
+  posix::WithdrawWindow(owner);
   RunDialog({"xmessage", "-center", "-buttons", "OK", "-default", "OK", "-file", "-"}, message);
 }
 

@@ -3,6 +3,21 @@
 // libX11 or an unreadable bitmap simply mean no window. The screen's primary monitor comes from
 // RandR or Xinerama, its scale from the Xft.dpi resource. A window thread reads the connection's
 // events itself and follows the root window's children to see the application's windows map.
+//
+// Threads. All X11 state is one `Connection`, kept in static storage and never destroyed: a
+// System.exit runs the C runtime's exit, and with it static destructors, while the window thread
+// may still be reading. It has one owner at a time, and only the owner opens or closes the display,
+// reads its events or changes the lists:
+//   - the launcher's thread, from the start; the screen queries open the display for the window
+//     about to be made, and EndScreenQueries closes it again when none is made;
+//   - the window thread, from StartWindowThread (the hand-over: the thread makes its window in
+//     setUp, and watches only when one was made) until it has ended; the display is closed when
+//     its last window is destroyed;
+//   - the launcher's thread again once JoinWindowThread has returned.
+// Other threads touch atomics only: `threadRuns` says whether a window thread owns the connection,
+// `withdrawRequest` carries a dialog's request to take a window off the screen to the owner, and
+// `errorDisplay` is what the process-wide error handler, run on any thread that meets an X error
+// (AWT's too), compares against.
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
@@ -11,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +71,7 @@ const X11Functions* LoadX11() {
   bind(functions.createWindow, "XCreateWindow");
   bind(functions.destroyWindow, "XDestroyWindow");
   bind(functions.mapRaised, "XMapRaised");
+  bind(functions.unmapWindow, "XUnmapWindow");
   bind(functions.createImage, "XCreateImage");
   bind(functions.putImage, "XPutImage");
   bind(functions.createGC, "XCreateGC");
@@ -73,6 +90,7 @@ const X11Functions* LoadX11() {
   bind(functions.queryTree, "XQueryTree");
   bind(functions.getWindowAttributes, "XGetWindowAttributes");
   bind(functions.free, "XFree");
+  bind(functions.changeProperty, "XChangeProperty");
   return complete ? &functions : nullptr;
 }
 
@@ -187,27 +205,37 @@ struct LiveWindow {
   bool painted;
 };
 
+// The connection and its bookkeeping; its owner alone reads or writes it (see the top of the file).
 struct Connection {
   const X11Functions* x = nullptr;
   Display* display = nullptr;
   std::vector<LiveWindow> windows;
-  // Watching the application's windows (on a window thread only): the top-level windows of this
+  // Watching the application's windows (by a window thread only): the top-level windows of this
   // process now mapped.
   bool watching = false;
   Atom pidAtom = None;
   std::vector<Window> applicationWindows;
 };
 
-// Set while a window thread runs: the events are then its to read.
+// Whether a window thread owns the connection: set by StartWindowThread before the thread starts,
+// cleared by JoinWindowThread after it has ended.
 std::atomic<bool> threadRuns{false};
+// A window that a dialog wants off the screen while a window thread owns the connection; the
+// owner takes it, and clears it, at its next turn.
+std::atomic<Window> withdrawRequest{0};
+// The display whose errors the watch expects; null while none is open. Cleared before the
+// display is closed, so that a later connection of AWT's at the same address is not mistaken.
+std::atomic<Display*> errorDisplay{nullptr};
 
-// At namespace scope rather than inside State(): a function's own static would need a guard
-// from the C++ runtime, which the launcher is built without.
-Connection connection;
+// Built in place at start-up and never destroyed. At namespace scope rather than inside State():
+// a function's own static would need a guard from the C++ runtime, which the launcher is built
+// without.
+alignas(Connection) unsigned char connectionStorage[sizeof(Connection)];
+Connection& connection = *new (connectionStorage) Connection();
 
 Connection& State() { return connection; }
 
-// Opens the display named by DISPLAY on first use; null when there is none.
+// Opens the display named by DISPLAY on first use; null when there is none. By the owner only.
 Connection* Connect() {
   Connection& state = State();
   if (state.display) return &state;
@@ -220,7 +248,18 @@ Connection* Connect() {
   state.display = x->openDisplay(nullptr);
   if (!state.display) return nullptr;
   state.x = x;
+  errorDisplay.store(state.display);
   return &state;
+}
+
+// Closes the display once no window of ours is left on it; the watch ends with it. By the owner.
+void CloseIfUnused(Connection& state) {
+  if (!state.display || !state.windows.empty()) return;
+  errorDisplay.store(nullptr);
+  state.x->closeDisplay(state.display);
+  state.display = nullptr;
+  state.watching = false;
+  state.applicationWindows.clear();
 }
 
 Window ToWindow(WindowHandle handle) {
@@ -426,6 +465,8 @@ WindowRect GetPrimaryScreenArea() {
   return posix::ChoosePrimaryArea(randr, xinerama, whole);
 }
 
+void EndScreenQueries() { CloseIfUnused(State()); }
+
 // The desktop's scale reaches X clients as the Xft.dpi resource.
 int GetScreenDpi() {
   Connection* state = Connect();
@@ -483,15 +524,10 @@ bool WindowImpl::DestroyWindow() {
   const Window id = ToWindow(window_);
   Forget(state, id);
   state.x->destroyWindow(state.display, id);
-  // Gone from the screen before the launcher waits for the application's last thread.
+  // Gone from the screen before the launcher goes on.
   state.x->sync(state.display, True);
   OnFinalMessage();
-  if (state.windows.empty()) {
-    state.x->closeDisplay(state.display);
-    state.display = nullptr;
-    state.watching = false;
-    state.applicationWindows.clear();
-  }
+  CloseIfUnused(state);
   return true;
 }
 
@@ -531,13 +567,42 @@ void PaintBitmap(WindowHandle handle, BitmapHandle bitmapHandle) {
   state.x->sync(state.display, False);
 }
 
+namespace {
+
+// Takes one of our windows off the screen; by the owner.
+void Withdraw(Connection& state, Window id) {
+  if (!state.display || !Find(state, id)) return;
+  state.x->unmapWindow(state.display, id);
+  state.x->sync(state.display, False);
+}
+
+}  // namespace
+
 namespace posix {
 
 void DispatchPendingWindowEvents() {
+  // While a window thread runs, the events are its own to read.
+  if (threadRuns.load()) return;
   Connection& state = State();
-  if (!state.display || threadRuns.load()) return;
+  if (!state.display) return;
   for (size_t i = 0; i < state.windows.size(); ++i) {
     if (TakeExposures(state, state.windows[i].id)) Route(state.windows[i], kMessagePaint);
+  }
+}
+
+// How long a dialog waits for the window thread to take the window off the screen; its turn comes
+// at least every watch interval, so this bound is only met when the thread is already ending.
+constexpr int kWithdrawWaitMs = 500;
+
+void WithdrawWindow(WindowHandle handle) {
+  if (!handle) return;
+  if (!threadRuns.load()) {
+    Withdraw(State(), ToWindow(handle));
+    return;
+  }
+  withdrawRequest.store(ToWindow(handle));
+  for (int waited = 0; waited < kWithdrawWaitMs && withdrawRequest.load() != 0; waited += 10) {
+    usleep(10000);
   }
 }
 
@@ -560,8 +625,9 @@ XErrorHandler previousErrorHandler = nullptr;
 
 // The watch asks about windows of other clients, which may be gone by the time the request
 // arrives; such errors on our connection are expected and ignored. Others go where they went.
+// Runs on whichever thread meets the error, so it reads nothing but the atomic.
 int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
-  if (display == State().display) return 0;
+  if (display == errorDisplay.load()) return 0;
   return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
@@ -582,21 +648,39 @@ bool HasOurPid(Connection& state, Window id) {
   return ours;
 }
 
-// A top-level window of this process: the window itself carries our _NET_WM_PID, or, under a
-// window manager that framed it, a child of the frame does.
-bool IsApplicationWindow(Connection& state, Window id) {
-  if (Find(state, id)) return false;
+// How far below a root child the window carrying _NET_WM_PID may lie: a window manager's frame,
+// wrappers of its own between frame and client (two are common, as with reparenting compositors),
+// then the client.
+constexpr int kClientSearchDepth = 4;
+// How many windows are asked about for one root child at most, so that a large tree of another
+// client costs little.
+constexpr int kClientSearchWindows = 64;
+
+// Whether `id` or a window up to `depth` levels below it carries our _NET_WM_PID.
+bool SubtreeHasOurPid(Connection& state, Window id, int depth, int& budget) {
+  if (--budget < 0) return false;
   if (HasOurPid(state, id)) return true;
+  if (depth == 0) return false;
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   bool ours = false;
   if (state.x->queryTree(state.display, id, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !ours; ++i) ours = HasOurPid(state, children[i]);
+    for (unsigned i = 0; i < count && !ours && budget > 0; ++i) {
+      ours = SubtreeHasOurPid(state, children[i], depth - 1, budget);
+    }
   }
   if (children) state.x->free(children);
   return ours;
+}
+
+// A top-level window of this process: the window itself carries our _NET_WM_PID, or, under a
+// window manager that framed it, a window inside the frame does.
+bool IsApplicationWindow(Connection& state, Window id) {
+  if (Find(state, id)) return false;
+  int budget = kClientSearchWindows;
+  return SubtreeHasOurPid(state, id, kClientSearchDepth, budget);
 }
 
 void NoteApplicationWindow(Connection& state, Window id) {
@@ -640,13 +724,19 @@ void StartWatching(Connection& state) {
   if (children) state.x->free(children);
 }
 
+// The window thread: it owns the connection from here until it ends.
 void* WindowThreadMain(void* parameter) {
   ThreadStart* start = static_cast<ThreadStart*>(parameter);
   void (*body)(void*) = start->body;
   void* argument = start->argument;
   start->setUp(argument);
   Connection& state = State();
-  if (state.display) StartWatching(state);
+  // Watching is for a window that was made; without one the display has no use left.
+  if (!state.windows.empty()) {
+    StartWatching(state);
+  } else {
+    CloseIfUnused(state);
+  }
   pthread_mutex_lock(&start->lock);
   start->ready = true;
   pthread_cond_signal(&start->changed);
@@ -664,6 +754,7 @@ ThreadHandle StartWindowThread(void (*setUp)(void*), void (*body)(void*), void* 
   // Before the VM exists: a toolkit that sets a handler of its own later keeps ours behind it.
   const X11Functions* x = std::getenv("DISPLAY") ? posix::LoadX11() : nullptr;
   if (x && !previousErrorHandler) previousErrorHandler = x->setErrorHandler(&IgnoreOwnErrors);
+  // The hand-over: from here the connection is the window thread's.
   threadRuns.store(true);
   auto* thread = new pthread_t;
   if (pthread_create(thread, nullptr, &WindowThreadMain, &start) != 0) {
@@ -684,11 +775,18 @@ void JoinWindowThread(ThreadHandle handle) {
   if (!thread) return;
   pthread_join(*thread, nullptr);
   delete thread;
+  // The hand-back: the thread has ended, the connection is the launcher thread's again.
   threadRuns.store(false);
 }
 
 void PumpWindowMessages(int ms) {
   Connection& state = State();
+  const Window withdraw = withdrawRequest.load();
+  if (withdraw != 0) {
+    Withdraw(state, withdraw);
+    Window served = withdraw;
+    withdrawRequest.compare_exchange_strong(served, 0);
+  }
   if (!state.display) {
     poll(nullptr, 0, ms);
     return;

@@ -26,6 +26,7 @@ struct X11Functions {
   decltype(&::XCreateWindow) createWindow;
   decltype(&::XDestroyWindow) destroyWindow;
   decltype(&::XMapRaised) mapRaised;
+  decltype(&::XUnmapWindow) unmapWindow;
   decltype(&::XCreateImage) createImage;
   decltype(&::XPutImage) putImage;
   decltype(&::XCreateGC) createGC;
@@ -45,6 +46,8 @@ struct X11Functions {
   decltype(&::XQueryTree) queryTree;
   decltype(&::XGetWindowAttributes) getWindowAttributes;
   decltype(&::XFree) free;
+  // Playing another client: the tests frame windows as a window manager does.
+  decltype(&::XChangeProperty) changeProperty;
 };
 
 // The functions, or null when libX11 or one of them is missing.

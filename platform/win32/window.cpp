@@ -159,6 +159,9 @@ int GetScreenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
+// The screen queries keep nothing open here.
+void EndScreenQueries() {}
+
 ClassAtom RegisterWindowClass(WindowClassInfo& info) {
   if (info.atom) return info.atom;
   WNDCLASSEXA description = {};
@@ -248,6 +251,9 @@ DWORD WINAPI WindowThreadMain(LPVOID parameter) {
 struct WindowSearch {
   DWORD process;
   HWND except;
+  // A console of the process's own (the console flavour started from Explorer gets a new one):
+  // Windows reports its window as this process's, though no application shows it.
+  HWND console;
   bool found;
 };
 
@@ -255,7 +261,8 @@ BOOL CALLBACK FindProcessWindow(HWND window, LPARAM parameter) {
   WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process == search->process && window != search->except && IsWindowVisible(window)) {
+  if (process == search->process && window != search->except && window != search->console &&
+      IsWindowVisible(window)) {
     search->found = true;
     return FALSE;
   }
@@ -297,7 +304,8 @@ void WakeWindowThread(WindowHandle window) {
 }
 
 bool ApplicationWindowVisible(WindowHandle except) {
-  WindowSearch search = {GetCurrentProcessId(), static_cast<HWND>(except), false};
+  WindowSearch search = {GetCurrentProcessId(), static_cast<HWND>(except), GetConsoleWindow(),
+                         false};
   EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,9 +32,10 @@ constexpr int kScreenHeight = 768;
 constexpr int kBitmapWidth = 400;
 constexpr int kBitmapHeight = 300;
 
-// Polls until `condition` holds. The bound only keeps a broken launch from hanging the run.
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000; ++i) {
+// Polls until `condition` holds. The bound only keeps a broken launch from hanging the run, unless
+// a test gives one of its own.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 60000) {
+  for (int i = 0; i < limitMs / 20; ++i) {
     if (condition()) return true;
     usleep(20000);
   }
@@ -277,6 +279,47 @@ class Screen {
   }
   bool WasCovered() const { return covered_; }
 
+  // The events that some client has asked for on the root window.
+  long RootEventMasks() const {
+    XWindowAttributes attributes;
+    if (!x_->getWindowAttributes(display_, Root(), &attributes)) return 0;
+    return attributes.all_event_masks;
+  }
+
+  // Maps a managed top-level window as a window manager frames a client: the frame, `depth`
+  // windows nested in it, the innermost carrying _NET_WM_PID `pid` (depth 0: the frame itself).
+  void MapFramedClient(pid_t pid, int depth) {
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = 0x0000FF;
+    const Window frame = x_->createWindow(display_, Root(), 20, 20, 300, 200, 0, CopyFromParent,
+                                          InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    Window client = frame;
+    for (int level = 0; level < depth; ++level) {
+      client = x_->createWindow(display_, client, 0, 0, 300, 200, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel, &attributes);
+      x_->mapRaised(display_, client);
+    }
+    const long value = pid;
+    x_->changeProperty(display_, client, x_->internAtom(display_, "_NET_WM_PID", False),
+                       XA_CARDINAL, 32, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(&value), 1);
+    x_->mapRaised(display_, frame);
+    x_->sync(display_, False);
+  }
+
+  // Maps and destroys `count` top-level windows of this client, one after another, so that a
+  // watcher of the root window has events to read.
+  void MapPassingWindows(int count) {
+    XSetWindowAttributes attributes = {};
+    for (int i = 0; i < count; ++i) {
+      const Window id = x_->createWindow(display_, Root(), 0, 0, 10, 10, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, 0, &attributes);
+      x_->mapRaised(display_, id);
+      x_->destroyWindow(display_, id);
+    }
+    x_->sync(display_, False);
+  }
+
  private:
   const platform::posix::X11Functions* x_ = nullptr;
   Display* display_ = nullptr;
@@ -321,7 +364,26 @@ class Launch {
     ASSERT_GT(pid_, 0);
   }
 
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Leaves an ended process unreaped, so that ExitCode still reads its status.
+  bool Running() const {
+    siginfo_t info = {};
+    return pid_ > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
+  pid_t Pid() const { return pid_; }
+
+  // The sockets the launcher's process holds open (its X connection is one).
+  int OpenSockets() const {
+    int sockets = 0;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+      const fs::path target = fs::read_symlink(entry.path(), error);
+      if (!error && target.string().rfind("socket:", 0) == 0) ++sockets;
+    }
+    return sockets;
+  }
 
   // Waits for the main class to announce itself; false when the launcher ended first.
   bool MainStarted() {
@@ -460,6 +522,22 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"NoServer", BitmapFile::kGood, "", DisplayKind::kNoServer}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 
+// A bitmap that cannot be read gives no window; with a wait there is then nothing to watch for, so
+// the launcher neither follows the root window nor keeps its connection to the display.
+TEST_F(SplashTest, UnreadableBitmapWithAWaitLeavesTheDisplayAlone) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight).substr(0, 4000));
+  launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string(), "30"), server_.Name());
+  ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+  EXPECT_TRUE(screen_.Splashes().empty());
+  EXPECT_EQ(screen_.RootEventMasks() & SubstructureNotifyMask, 0);
+  EXPECT_EQ(launch.OpenSockets(), 0);
+  launch.Release("release-main");
+  launch.Release("release-worker");
+  EXPECT_EQ(launch.ExitCode(), 0);
+  EXPECT_EQ(launch.Err(), "");
+}
+
 // A dialog program `name` in the launch's bin folder (the only folder on its PATH) that writes its
 // arguments, one a line, to <name>.args and waits until a file "dismiss" appears.
 void InstallFakeDialog(const Launch& launch, const std::string& name) {
@@ -514,6 +592,21 @@ TEST_P(SplashErrorTest, ErrorDialogIsOwnedBySplashAndKeepsItPainted) {
   launch.Release("dismiss");
   EXPECT_EQ(launch.ExitCode(), -1);
   EXPECT_TRUE(screen_.Splashes().empty());
+}
+
+// xmessage cannot be made transient for a window: the splash is taken off the screen while the
+// message is up, so that the message is not hidden beneath it.
+TEST_P(SplashErrorTest, UnattachableDialogIsNotBeneathTheSplash) {
+  Launch launch;
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  InstallFakeDialog(launch, "xmessage");
+  launch.Start(Settings("", launch.Bitmap().string(), GetParam()), server_.Name());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(launch.Folder() / "xmessage.args"); }))
+      << launch.Err();
+  EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }, 2000));
+  launch.Release("dismiss");
+  EXPECT_EQ(launch.ExitCode(), -1);
+  EXPECT_NE(launch.Err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplashErrorTest, testing::Values("", "30"),
@@ -738,6 +831,44 @@ TEST_F(SplashWaitTest, GoesAtTheTimeoutWithoutAWindow) {
   End(launch);
 }
 
+// The application ends without a window (a command-line use, or a main that throws): the splash
+// goes with it, and the process ends, long before the wait is over.
+TEST_F(SplashWaitTest, GoesWhenTheApplicationEndsWithoutAWindow) {
+  const struct {
+    const char* mode;
+    int exitCode;
+  } cases[] = {{"returns", 0}, {"throws", -1}};
+  for (const auto& c : cases) {
+    Launch launch;
+    const auto started = std::chrono::steady_clock::now();
+    Start(launch, c.mode, "20");
+    EXPECT_EQ(launch.ExitCode(), c.exitCode) << c.mode << launch.Err();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(Exists(launch, "main-started")) << c.mode;
+    EXPECT_LT(took.count(), 10000) << c.mode;
+    EXPECT_TRUE(screen_.Splashes().empty()) << c.mode;
+  }
+}
+
+// Under a window manager the window that carries the application's _NET_WM_PID lies inside its
+// frame, often behind wrappers of the manager's own: the splash goes whichever level it is on.
+TEST_F(SplashWaitTest, GoesWhenTheWindowShowsNestedInItsFrame) {
+  for (int depth : {0, 1, 2, 3}) {
+    Launch launch;
+    WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+    launch.Start(Settings("fixture.app.SplashGate", launch.Bitmap().string(), "30"),
+                 server_.Name());
+    ASSERT_TRUE(launch.MainStarted()) << launch.Err();
+    ASSERT_EQ(screen_.Splashes().size(), 1u);
+    screen_.MapFramedClient(launch.Pid(), depth);
+    EXPECT_TRUE(WaitUntil([&] { return screen_.Splashes().empty(); }, 10000)) << depth;
+    launch.Release("release-main");
+    launch.Release("release-worker");
+    EXPECT_EQ(launch.ExitCode(), 0);
+  }
+}
+
 // Without the setting (or with one that means none) the splash goes as main returns, before
 // the window.
 TEST_F(SplashWaitTest, WithoutTheSettingGoesAsMainReturns) {
@@ -749,6 +880,34 @@ TEST_F(SplashWaitTest, WithoutTheSettingGoesAsMainReturns) {
     EXPECT_TRUE(screen_.Frames().empty());
     End(launch);
   }
+}
+
+// System.exit during the wait ends the process through the C runtime's exit while the splash's
+// thread still reads the display's events (another client keeps mapping windows): nothing that
+// thread uses may be torn down by exit. Run on the fixture JVM library, so that the hardening run
+// can watch it under AddressSanitizer, where no real VM runs.
+TEST(FixtureVm, ExitDuringTheSplashWaitWhileWindowsMap) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_TRUE(server.Start());
+  Screen screen;
+  ASSERT_TRUE(screen.Open(server.Name()));
+  Launch launch;
+  const fs::path jre = launch.Folder() / "jre";
+  fs::create_directories(jre / "lib/server");
+  fs::copy_file(std::string(JLAUNCH_FIXTURES) + "/fakejvm/libjvm.so", jre / "lib/server/libjvm.so");
+  WriteFile(launch.Bitmap(), PatternBmp(kBitmapWidth, kBitmapHeight));
+  launch.Start(
+      "[Class Path]\nClass Path=app.jar\n[Java Runtime Environment]\nMain Class=a.B\n"
+      "Virtual Machine Parameters=-Dfixture.waitms=300 -Dfixture.exit=7\nJRE Path=" +
+          jre.string() + "\n[Display]\nSplash Screen=" + launch.Bitmap().string() +
+          "\nSplash Screen Wait=30\n",
+      server.Name());
+  // The splash is up (main waits 300 ms before it exits), and the wait is on.
+  ASSERT_TRUE(WaitUntil([&] { return screen.Splashes().size() == 1; }, 10000)) << launch.Err();
+  while (launch.Running()) screen.MapPassingWindows(20);
+  EXPECT_EQ(launch.ExitCode(), 7) << launch.Err();
+  EXPECT_EQ(launch.Err(), "");
 }
 
 // ---- Two monitors ------------------------------------------------------------------------------

@@ -311,6 +311,40 @@ def _(c, wait, switches, mode, order):
             c.check(shown_for < WAIT_SECONDS * 1000, "gone %d ms after main" % shown_for)
 
 
+# The application ends without a window: the splash goes with it, long before the wait is over.
+# After a return the splash waits on while DestroyJavaVM waits for the application's last thread,
+# and goes when it returns; after a throw it goes at once (DestroyJavaVM's stand-in for a thread
+# still running then waits for the probe to see it go).
+ENDS = [
+    # name, fixture switches, exit code, expected order
+    ("main returns at once and nothing runs on: gone as the application ends", "", 0,
+     ["main 0", "detach", "destroy", "probe window gone"]),
+    ("main throws: gone at once", "-Dfixture.throw=1 -Dfixture.destroywaitms=30000", -1,
+     ["main 0", "probe window gone", "destroy returns"]),
+]
+
+
+@bed.table("splash wait: the application ends", ENDS)
+def _(c, switches, exit_code, order):
+    bmp = c.folder / "splash.bmp"
+    pattern_bmp(bmp)
+    sections = bed.settings(params="-Dfixture.window=none %s" % switches, splash=bed.winpath(bmp))
+    sections["Display"]["Splash Screen Wait"] = str(WAIT_SECONDS)
+    exe = c.private_app(sections) / "app.exe"
+    record_file = exe.parent / "bin" / "client" / "jvm-record.txt"
+    done, probe = launch_with_probe(c, exe, bmp, gone_file=record_file)
+    record = bed.record_of(exe.parent) or []
+    c.expect_exit(done, exit_code)
+    c.expect_clean_record(record)
+    c.check("gone" in probe, "the probe did not see the window go: %r" % probe)
+    c.equal([line for line in record if line in order], order, "order of main and the splash's end")
+    # Wine without a window manager takes up to 2 s to take a window off the screen.
+    main_tick, gone_tick = tick(record, "main tick "), tick(record, "probe gone tick ")
+    if c.check(None not in (main_tick, gone_tick), "ticks missing: %r" % record):
+        c.check(gone_tick - main_tick < WAIT_SECONDS * 1000 // 2,
+                "gone %d ms after main" % (gone_tick - main_tick))
+
+
 @bed.case("splash wait: a failure before main is still owned by the splash window")
 def _(c):
     bmp = c.folder / "splash.bmp"
