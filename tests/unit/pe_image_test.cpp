@@ -197,38 +197,40 @@ TEST_P(PeBitness, AddsASectionWhenRelocationsPatchTheResourceSection) {
 
 TEST_P(PeBitness, PlacesANewSectionWhereTheLoaderEndsTheLastOne) {
   const bool is64 = GetParam();
-  // Two sections whose file data (0x1200) is longer than what the loader maps of them (0x10,
-  // one page): the next section starts one page on, not two.
-  std::vector<SectionPlan> plans = {{".text", Filled(0x321, 9), 0x60000020},
-                                    {".rsrc", {}},
-                                    {".data", Filled(0x1200, 3)},
-                                    {".tail", Filled(0x1200, 4)}};
-  plans[1].raw =
-      binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(plans, 1), 0, 0, 0);
-  plans[2].virtualSize = plans[3].virtualSize = 0x10;
-  Layout layout;
-  Bytes file =
-      MakePe(is64, plans,
-             {{2, pe_fixture::SectionRva(plans, 1), static_cast<uint32_t>(plans[1].raw.size())}},
-             {}, 0, &layout);
-  ASSERT_EQ(pe_fixture::LoaderLayoutFault(file), "");
-  ASSERT_EQ(layout.rva[3], 0x4000u);
-  // Whatever lies where the new header goes must not show through it.
-  const size_t added = layout.sectionTable + 4 * 40;
-  std::fill(file.begin() + added, file.begin() + added + 40, 0xEE);
-  PeImage image = PeImage::Parse(file);
-  image.Resources().pop_back();
-  const Bytes out = image.Write();
-  EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
-  EXPECT_EQ(U32(out, added + 12), 0x5000u);
-  EXPECT_EQ(U32(out, layout.optionalHeader + 56), 0x6000u);
-  EXPECT_EQ(U32(out, added + 24), 0u);
-  EXPECT_EQ(U32(out, added + 28), 0u);
-  EXPECT_EQ(U32(out, added + 32), 0u);
-  EXPECT_EQ(U32(out, added + 36), 0x40000040u);
-  std::vector<Resource> expected = SampleTree();
-  expected.pop_back();
-  EXPECT_TRUE(SameTree(PeImage::Parse(out).Resources(), expected));
+  // Sections whose file data (0x1200) is longer than what the loader maps of them (0x10, one
+  // page): the next section starts one page on, not two. Such a section in the middle must be
+  // read; as the last one, it decides where the new section goes.
+  for (const bool middleToo : {false, true}) {
+    SCOPED_TRACE(middleToo ? "in the middle and last" : "last");
+    std::vector<SectionPlan> plans = {{".text", Filled(0x321, 9), 0x60000020}, {".rsrc", {}}};
+    if (middleToo) plans.push_back({".data", Filled(0x1200, 3), 0xC0000040, 0x10});
+    plans.push_back({".tail", Filled(0x1200, 4), 0xC0000040, 0x10});
+    plans[1].raw =
+        binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(plans, 1), 0, 0, 0);
+    Layout layout;
+    Bytes file =
+        MakePe(is64, plans,
+               {{2, pe_fixture::SectionRva(plans, 1), static_cast<uint32_t>(plans[1].raw.size())}},
+               {}, 0, &layout);
+    ASSERT_EQ(pe_fixture::LoaderLayoutFault(file), "");
+    const uint32_t expected = layout.rva.back() + 0x1000;
+    // Whatever lies where the new header goes must not show through it.
+    const size_t added = layout.sectionTable + plans.size() * 40;
+    std::fill(file.begin() + added, file.begin() + added + 40, 0xEE);
+    PeImage image = PeImage::Parse(file);
+    image.Resources().pop_back();
+    const Bytes out = image.Write();
+    EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
+    EXPECT_EQ(U32(out, added + 12), expected);
+    EXPECT_EQ(U32(out, layout.optionalHeader + 56), expected + 0x1000);
+    EXPECT_EQ(U32(out, added + 24), 0u);
+    EXPECT_EQ(U32(out, added + 28), 0u);
+    EXPECT_EQ(U32(out, added + 32), 0u);
+    EXPECT_EQ(U32(out, added + 36), 0x40000040u);
+    std::vector<Resource> tree = SampleTree();
+    tree.pop_back();
+    EXPECT_TRUE(SameTree(PeImage::Parse(out).Resources(), tree));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pe, PeBitness, ::testing::Values(false, true),
