@@ -480,19 +480,18 @@ void PeImage::CheckPlan(const LayoutPlan& plan) const {
     if (End(s) > 0xFFFFFFFFull || s.rawOffset + s.rawSize > 0xFFFFFFFFull) {
       throw Error("resources too large");
     }
+    // Sections at the address they had were checked when read; sections the plan puts at a new
+    // address start exactly where the one before ends.
+    const bool newAddress = s.source == PlannedSection::kMoved ||
+                            (s.source == PlannedSection::kTree && plan.addsSection);
     if (i > 0) {
       const uint64_t expected = End(plan.sections[i - 1]);
-      // Sections kept as they were were checked when read; placed ones start exactly there.
-      if (s.source == PlannedSection::kKept ? s.virtualAddress < expected
-                                            : s.virtualAddress != expected) {
+      if (newAddress ? s.virtualAddress != expected : s.virtualAddress < expected) {
         throw Error(broken);
       }
     }
     if (s.source != PlannedSection::kKept) {
-      if (s.rawOffset % fileAlignment_ != 0 || s.rawSize % fileAlignment_ != 0 ||
-          s.rawOffset < rawStop) {
-        throw Error(broken);
-      }
+      if (s.rawOffset % fileAlignment_ != 0 || s.rawOffset < rawStop) throw Error(broken);
       rawStop = s.rawOffset + s.rawSize;
     }
   }
