@@ -475,6 +475,7 @@ void PeImage::CheckPlan(const LayoutPlan& plan) const {
   const char* const broken = "cannot lay out the branded executable as the loader requires";
   if (plan.sections.size() > kMaxSections) throw Error("no room for another section");
   uint64_t rawStop = plan.keep;
+  const uint64_t headersEnd = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
   for (size_t i = 0; i < plan.sections.size(); ++i) {
     const PlannedSection& s = plan.sections[i];
     if (End(s) > 0xFFFFFFFFull || s.rawOffset + s.rawSize > 0xFFFFFFFFull) {
@@ -490,6 +491,8 @@ void PeImage::CheckPlan(const LayoutPlan& plan) const {
         throw Error(broken);
       }
     }
+    // The headers take the image's first pages.
+    if (newAddress && s.virtualAddress < headersEnd) throw Error(broken);
     if (s.source != PlannedSection::kKept) {
       if (s.rawOffset % fileAlignment_ != 0 || s.rawOffset < rawStop) throw Error(broken);
       rawStop = s.rawOffset + s.rawSize;

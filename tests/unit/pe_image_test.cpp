@@ -281,6 +281,19 @@ TEST(PeImage, ABoundImportTableWhereTheNewHeaderGoesIsRefused) {
   }
 }
 
+TEST(PeImage, NoNewSectionGoesIntoTheHeaders) {
+  // Empty sections at address 0 end where the headers begin: a section placed after them would
+  // lie over the headers, so nothing is written.
+  Layout layout;
+  Bytes file = MakePe(false, {{".a", Filled(16, 1)}, {".b", Filled(16, 2)}}, {}, {}, 0, &layout);
+  for (size_t i = 0; i < 2; ++i) {
+    std::fill(file.begin() + layout.sectionTable + 40 * i + 8,
+              file.begin() + layout.sectionTable + 40 * i + 24, 0);
+  }
+  const PeImage image = PeImage::Parse(file);
+  EXPECT_THROW(image.Write(), binary::Error);
+}
+
 TEST(PeImage, ATreeNamingOneLongStringOverAndOverIsRefusedWithoutCopyingIt) {
   // A 1 MB file: a root of 65,535 named and 65,535 numbered entries that all name the same
   // 65,535-character string, 17 GB of copies if each were taken.
