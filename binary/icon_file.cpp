@@ -183,7 +183,15 @@ void ReplaceIconGroup(std::vector<Resource>& resources, const std::vector<IconIm
     if (next > 0xFFFF) throw Error("too many icon images (no free icon id left)");
     ids.push_back(static_cast<uint16_t>(next++));
   }
+  // Each language gets its own copy of the images: bounded like the readers' copies, so that a
+  // group in thousands of languages cannot multiply a large icon by as many.
+  uint64_t inputBytes = 0, imageBytes = 0;
+  for (const Resource& r : resources) inputBytes += r.data.size();
+  for (const IconImage& image : images) imageBytes += image.data.size();
+  CopyBudget budget(static_cast<size_t>(inputBytes + imageBytes));
   for (const Language& language : languages) {
+    budget.Take(imageBytes + sizeof(Resource) * (images.size() + 1),
+                "the icon group has too many languages to copy the icon into each");
     for (size_t i = 0; i < images.size(); ++i) {
       Resource icon;
       icon.type = ResourceName::Id(kRtIcon);

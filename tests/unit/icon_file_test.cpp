@@ -252,6 +252,22 @@ TEST(IconGroup, EveryLanguageOfTheGroupIsReplaced) {
                        {0x407, 1}, {0x407, 2}, {0x40C, 1}, {0x40C, 2}}));
 }
 
+TEST(IconGroup, AGroupInThousandsOfLanguagesDoesNotMultiplyALargeIcon) {
+  // 20,000 languages of one small group and a 1 MB image: 20 GB if each language took a copy.
+  std::vector<Resource> resources;
+  for (uint16_t language = 1; language <= 20000; ++language) {
+    resources.push_back(Res(14, ResourceName::Id(1), language, Group({})));
+  }
+  std::vector<IconImage> images(1);
+  images[0].data.assign(1 << 20, 0x42);
+  try {
+    binary::ReplaceIconGroup(resources, images);
+    FAIL() << "copied into every language";
+  } catch (const binary::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("too many languages"), std::string::npos) << e.what();
+  }
+}
+
 TEST(IconGroup, NoFreeIconIdIsRefused) {
   // Every id from 0 to 65535 taken by icons no group uses: nothing is free for the new image.
   std::vector<Resource> resources;
