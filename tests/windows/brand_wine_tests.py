@@ -357,6 +357,24 @@ def _(c):
     launch_app(c, out, "short-last")
 
 
+@bed.case("brand: the Linux tool out of memory refuses with one line")
+def _(c):
+    # 256 MB of input under a 64 MB address-space limit: reading it cannot succeed.
+    exe, out = c.folder / "huge.exe", c.folder / "huge-out.exe"
+    with open(exe, "wb") as f:
+        f.write(c.arch.exe.read_bytes())
+        f.truncate(256 << 20)
+    limit = 64 << 20
+    done = subprocess.run([str(LINUX_TOOL), str(exe), str(out), "--version", VERSION],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    err = done.stderr.decode("utf-8", "replace")
+    c.equal(done.returncode, 1, "exit code")
+    c.check(err.startswith("jlaunch-brand: ") and "out of memory" in err and err.count("\n") == 1,
+            "message: %r" % err)
+    c.check(not out.exists(), "an output was written")
+
+
 def prepare_input(c, kind):
     """The (exe, icon) pair for a refusal case."""
     icon = c.folder / "good.ico"
