@@ -92,10 +92,19 @@ DIST := build/dist/jlaunch-$(VERSION).zip
 DIST_LINUX := jlaunch jlaunch-check jlaunch-brand
 DIST_WINDOWS := jlaunch jlaunch-console jlaunch-utf8 jlaunch-console-utf8 jlaunch-check jlaunch-brand
 
+# The Linux binaries come from a tree of their own that only this target configures, and
+# configures one way: build/linux is reconfigured by the test targets, and a GNU build ID hashes
+# everything the linker writes, debug information included. No debug information here (the same
+# -O2 code as the tested build), so the build ID depends on the code alone.
+RELEASE_LINUX := build/release-linux
+CMAKE_RELEASE_LINUX := cmake -S . -B $(RELEASE_LINUX) -DCMAKE_BUILD_TYPE=Release -DJLAUNCH_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+
 dist: deps
-	$(MAKE) build-linux TARGETS="$(DIST_LINUX)"
+	$(CMAKE_RELEASE_LINUX) >/dev/null
+	cmake --build $(RELEASE_LINUX) -j$(JOBS) --target $(DIST_LINUX)
 	$(MAKE) build-windows TARGETS="$(DIST_WINDOWS)"
-	python3 scripts/dist.py $(VERSION) $(DIST) $(LINUX) build/win32 build/win64
+	python3 scripts/dist.py $(VERSION) $(DIST) $(RELEASE_LINUX) build/win32 build/win64
 
 # The archive checked: its contents and sums, and the same bytes from a copy of the tree built in
 # another folder.

@@ -71,6 +71,24 @@ inline uint64_t AlignUp(uint64_t value, uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
+// What a reader may copy out of one input (names, entries, images), in proportion to the input's
+// size: a hostile file whose entries all point at the same bytes would otherwise multiply them
+// (131,070 resource names on one 65,535-character string ask 17 GB of a 1 MB file). A sound file
+// copies about its own size once; the factor leaves room for the bookkeeping around each copy.
+class CopyBudget {
+ public:
+  explicit CopyBudget(size_t inputSize) : left_(16ull * inputSize + (1u << 20)) {}
+
+  // Counts `bytes` about to be copied; throws Error with `what` once the budget is spent.
+  void Take(uint64_t bytes, const char* what) {
+    if (bytes > left_) throw Error(what);
+    left_ -= bytes;
+  }
+
+ private:
+  uint64_t left_;
+};
+
 // Pads with zero bytes up to a multiple of `alignment`.
 inline void PadTo(Bytes& bytes, size_t alignment) {
   bytes.resize(static_cast<size_t>(AlignUp(bytes.size(), alignment)), 0);

@@ -51,19 +51,43 @@ std::vector<IconImage> ParseIconFile(const Bytes& file) {
   const uint16_t count = ReadU16(file, 4, kCut);
   if (count == 0) throw Error("icon file without images");
   if (!InRange(file.size(), 6, 16ull * count)) throw Error(kCut);
+  // Each image has bytes of its own after the directory: entries that share bytes (all at offset
+  // 0, say) would make a small file ask for its size again per entry.
+  struct Place {
+    uint64_t offset, size;
+  };
+  std::vector<Place> places;
+  for (uint16_t i = 0; i < count; ++i) {
+    const size_t entry = 6 + 16u * i;
+    const uint32_t size = ReadU32(file, entry + 8, kCut);
+    const uint32_t offset = ReadU32(file, entry + 12, kCut);
+    if (size == 0) throw Error("damaged icon file (an empty image)");
+    if (!InRange(file.size(), offset, size)) throw Error(kCut);
+    places.push_back({offset, size});
+  }
+  std::vector<Place> sorted = places;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Place& a, const Place& b) { return a.offset < b.offset; });
+  uint64_t taken = 6 + 16ull * count;  // the header and the directory
+  for (const Place& place : sorted) {
+    if (place.offset < taken) {
+      throw Error("damaged icon file (images overlap each other or the directory)");
+    }
+    taken = place.offset + place.size;
+  }
+
+  CopyBudget budget(file.size());
   std::vector<IconImage> images;
   for (uint16_t i = 0; i < count; ++i) {
     const size_t entry = 6 + 16u * i;
+    budget.Take(sizeof(IconImage) + places[i].size, "damaged icon file (too large)");
     IconImage image;
     image.width = file[entry];
     image.height = file[entry + 1];
     image.colorCount = file[entry + 2];
     image.planes = ReadU16(file, entry + 4, kCut);
     image.bitCount = ReadU16(file, entry + 6, kCut);
-    const uint32_t size = ReadU32(file, entry + 8, kCut);
-    const uint32_t offset = ReadU32(file, entry + 12, kCut);
-    if (size == 0) throw Error("damaged icon file (an empty image)");
-    image.data = Slice(file, offset, size, kCut);
+    image.data = Slice(file, places[i].offset, places[i].size, kCut);
     if (IsPng(image.data)) {
       if (image.bitCount == 0) image.bitCount = PngBitCount(image.data);
     } else {
@@ -111,7 +135,8 @@ Bytes GroupIconDirectory(const std::vector<IconImage>& images, const std::vector
 
 void ReplaceIconGroup(std::vector<Resource>& resources, const std::vector<IconImage>& images) {
   auto isType = [](const Resource& r, uint16_t type) { return r.type == ResourceName::Id(type); };
-  // The first group in directory order is the one the shell shows.
+  // The first group in directory order is the one the shell shows; each language's copy of it is
+  // replaced, as the shell takes the copy of the user's language.
   const Resource* first = nullptr;
   for (const Resource& r : resources) {
     if (!isType(r, kRtGroupIcon)) continue;
@@ -119,53 +144,71 @@ void ReplaceIconGroup(std::vector<Resource>& resources, const std::vector<IconIm
       first = &r;
     }
   }
-  Resource group;
-  group.type = ResourceName::Id(kRtGroupIcon);
-  group.name = ResourceName::Id(1);
-  group.language = kDefaultLanguage;
+  const ResourceName groupName = first ? first->name : ResourceName::Id(1);
+  struct Language {
+    uint16_t id;
+    uint32_t codePage;
+  };
+  std::vector<Language> languages;
   std::set<uint16_t> unused;
-  if (first) {
-    group.name = first->name;
-    group.language = first->language;
-    group.codePage = first->codePage;
-    const std::vector<uint16_t> old = GroupIconIds(first->data);
-    unused.insert(old.begin(), old.end());
-    for (const Resource& r : resources) {
-      if (isType(r, kRtGroupIcon) && &r != first) {
-        for (uint16_t id : GroupIconIds(r.data)) unused.erase(id);
-      }
+  if (!first) languages.push_back({kDefaultLanguage, 0});
+  for (const Resource& r : resources) {
+    if (isType(r, kRtGroupIcon) && r.name == groupName) {
+      languages.push_back({r.language, r.codePage});
+      const std::vector<uint16_t> old = GroupIconIds(r.data);
+      unused.insert(old.begin(), old.end());
     }
-    const Resource* const replaced = first;
-    size_t index = static_cast<size_t>(replaced - resources.data());
-    resources.erase(resources.begin() + static_cast<ptrdiff_t>(index));
   }
-  resources.erase(std::remove_if(resources.begin(), resources.end(),
-                                 [&](const Resource& r) {
-                                   return isType(r, kRtIcon) && !r.name.named &&
-                                          unused.count(r.name.id);
-                                 }),
-                  resources.end());
+  for (const Resource& r : resources) {
+    if (isType(r, kRtGroupIcon) && !(r.name == groupName)) {
+      for (uint16_t id : GroupIconIds(r.data)) unused.erase(id);
+    }
+  }
+  resources.erase(
+      std::remove_if(resources.begin(), resources.end(),
+                     [&](const Resource& r) {
+                       return (isType(r, kRtGroupIcon) && r.name == groupName) ||
+                              (isType(r, kRtIcon) && !r.name.named && unused.count(r.name.id));
+                     }),
+      resources.end());
   std::set<uint16_t> taken;
   for (const Resource& r : resources) {
     if (isType(r, kRtIcon) && !r.name.named) taken.insert(r.name.id);
   }
+  // Ids run from 1 to 65535; the counter is wider so that it cannot wrap back to a taken one.
   std::vector<uint16_t> ids;
   uint32_t next = 1;
-  for (const IconImage& image : images) {
-    while (taken.count(static_cast<uint16_t>(next))) ++next;
-    if (next > 0xFFFF) throw Error("too many icon images");
-    ids.push_back(static_cast<uint16_t>(next));
-    Resource icon;
-    icon.type = ResourceName::Id(kRtIcon);
-    icon.name = ResourceName::Id(static_cast<uint16_t>(next));
-    icon.language = group.language;
-    icon.codePage = group.codePage;
-    icon.data = image.data;
-    resources.push_back(std::move(icon));
-    ++next;
+  for (size_t i = 0; i < images.size(); ++i) {
+    while (next <= 0xFFFF && taken.count(static_cast<uint16_t>(next))) ++next;
+    if (next > 0xFFFF) throw Error("too many icon images (no free icon id left)");
+    ids.push_back(static_cast<uint16_t>(next++));
   }
-  group.data = GroupIconDirectory(images, ids);
-  resources.push_back(std::move(group));
+  // Each language gets its own copy of the images: bounded like the readers' copies, so that a
+  // group in thousands of languages cannot multiply a large icon by as many.
+  uint64_t inputBytes = 0, imageBytes = 0;
+  for (const Resource& r : resources) inputBytes += r.data.size();
+  for (const IconImage& image : images) imageBytes += image.data.size();
+  CopyBudget budget(static_cast<size_t>(inputBytes + imageBytes));
+  for (const Language& language : languages) {
+    budget.Take(imageBytes + sizeof(Resource) * (images.size() + 1),
+                "the icon group has too many languages to copy the icon into each");
+    for (size_t i = 0; i < images.size(); ++i) {
+      Resource icon;
+      icon.type = ResourceName::Id(kRtIcon);
+      icon.name = ResourceName::Id(ids[i]);
+      icon.language = language.id;
+      icon.codePage = language.codePage;
+      icon.data = images[i].data;
+      resources.push_back(std::move(icon));
+    }
+    Resource group;
+    group.type = ResourceName::Id(kRtGroupIcon);
+    group.name = groupName;
+    group.language = language.id;
+    group.codePage = language.codePage;
+    group.data = GroupIconDirectory(images, ids);
+    resources.push_back(std::move(group));
+  }
 }
 
 }  // namespace binary

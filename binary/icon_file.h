@@ -29,9 +29,10 @@ std::vector<uint16_t> GroupIconIds(const Bytes& group);
 // An RT_GROUP_ICON directory for images stored as RT_ICON resources with these ids.
 Bytes GroupIconDirectory(const std::vector<IconImage>& images, const std::vector<uint16_t>& ids);
 
-// Replaces the first icon group (keeping its name and language) by one of `images`: the RT_ICON
-// resources only it used are removed, the new ones get the lowest free ids. Without an icon
-// group, one is added as id 1.
+// Replaces the first icon group (keeping its name), in every language it has, by one of
+// `images`: the RT_ICON resources only it used are removed, the new ones get the lowest free ids
+// (the same ids in each language). Without an icon group, one is added as id 1. Throws Error when
+// no id is free.
 void ReplaceIconGroup(std::vector<Resource>& resources, const std::vector<IconImage>& images);
 
 }  // namespace binary

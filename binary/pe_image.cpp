@@ -14,9 +14,7 @@ constexpr uint32_t kMaxSections = 96;  // the loader's own limit
 constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kCertificateDirectory = 4;
 constexpr uint32_t kRelocationDirectory = 5;
-// Bounds what a hostile tree can make us copy: entries pointing at the same bytes again and
-// again would otherwise multiply the input's size.
-constexpr uint64_t kMaxResourceBytes = 256u << 20;
+constexpr uint32_t kBoundImportDirectory = 11;
 constexpr size_t kMaxResources = 65536;
 
 // Optional header field offsets shared by PE32 and PE32+.
@@ -26,6 +24,13 @@ constexpr size_t kFileAlignment = 36;
 constexpr size_t kSizeOfImage = 56;
 constexpr size_t kSizeOfHeaders = 60;
 constexpr size_t kCheckSum = 64;
+
+// Where a section ends in memory as the loader maps it: its extent is VirtualSize (SizeOfRawData
+// when that is 0) rounded up to the section alignment, and the next section must start exactly
+// there. A raw size longer than the virtual one is file padding the loader does not map.
+uint64_t LoaderEnd(uint64_t address, uint64_t virtualSize, uint64_t rawSize, uint64_t alignment) {
+  return address + AlignUp(virtualSize != 0 ? virtualSize : rawSize, alignment);
+}
 
 bool PowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
@@ -93,6 +98,7 @@ PeImage PeImage::Parse(Bytes file) {
   directory(kResourceDirectory, image.resourceRva_, image.resourceSize_);
   directory(kCertificateDirectory, image.certificateOffset_, image.certificateSize_);
   directory(kRelocationDirectory, image.relocationRva_, image.relocationSize_);
+  directory(kBoundImportDirectory, image.boundImportOffset_, image.boundImportSize_);
 
   if (numberOfSections > kMaxSections) throw Error("damaged executable (too many sections)");
   image.sectionTable_ = opt + optionalSize;
@@ -113,18 +119,15 @@ PeImage PeImage::Parse(Bytes file) {
     if (section.rawSize != 0 && !InRange(f.size(), section.rawOffset, section.rawSize)) {
       throw Error("damaged or cut executable (a section runs past the end of the file)");
     }
-    if (uint64_t{section.virtualAddress} + std::max(section.virtualSize, section.rawSize) >
-        0xFFFFFFFFull) {
+    const auto end = [&](const Section& s) {
+      return LoaderEnd(s.virtualAddress, s.virtualSize, s.rawSize, image.sectionAlignment_);
+    };
+    if (end(section) > 0xFFFFFFFFull) {
       throw Error("damaged executable (a section runs past the end of the address space)");
     }
     // The loader maps sections in ascending order, each after the one before.
-    if (!image.sections_.empty()) {
-      const Section& previous = image.sections_.back();
-      if (section.virtualAddress <
-          previous.virtualAddress +
-              AlignUp(std::max(previous.virtualSize, previous.rawSize), image.sectionAlignment_)) {
-        throw Error("damaged executable (sections overlap or are out of order)");
-      }
+    if (!image.sections_.empty() && section.virtualAddress < end(image.sections_.back())) {
+      throw Error("damaged executable (sections overlap or are out of order)");
     }
     image.sections_.push_back(section);
   }
@@ -140,8 +143,10 @@ uint32_t PeImage::StoredChecksum() const {
 
 uint64_t PeImage::RvaToOffset(uint64_t rva, uint64_t length) const {
   for (const Section& s : sections_) {
-    if (rva >= s.virtualAddress && rva - s.virtualAddress <= s.rawSize &&
-        length <= s.rawSize - (rva - s.virtualAddress)) {
+    // The loader maps no more of the file's data than the section's virtual size.
+    const uint64_t mapped = s.virtualSize != 0 ? std::min(s.rawSize, s.virtualSize) : s.rawSize;
+    if (rva >= s.virtualAddress && rva - s.virtualAddress <= mapped &&
+        length <= mapped - (rva - s.virtualAddress)) {
       return s.rawOffset + (rva - s.virtualAddress);
     }
   }
@@ -152,7 +157,9 @@ void PeImage::ReadResources(uint32_t rva, uint32_t size) {
   (void)size;  // the linker's figure is not always exact; every read is checked instead
   const Bytes& f = file_;
   std::set<uint32_t> seenDirectories;
-  uint64_t totalBytes = 0;
+  // Names, entries and leaves all count: entries may share one name string or one leaf's bytes.
+  CopyBudget budget(f.size());
+  const char* const tooLarge = "damaged executable (resource tree too large)";
 
   auto readName = [&](uint32_t field) {
     ResourceName name;
@@ -161,6 +168,7 @@ void PeImage::ReadResources(uint32_t rva, uint32_t size) {
       const uint64_t at = RvaToOffset(uint64_t{rva} + (field & 0x7FFFFFFFu), 2);
       const uint16_t length = ReadU16(f, at, kDamagedResources);
       const uint64_t chars = RvaToOffset(uint64_t{rva} + (field & 0x7FFFFFFFu) + 2, 2u * length);
+      budget.Take(2ull * length, tooLarge);
       for (uint16_t k = 0; k < length; ++k) {
         name.name.push_back(static_cast<char16_t>(ReadU16(f, chars + 2u * k, kDamagedResources)));
       }
@@ -189,6 +197,7 @@ void PeImage::ReadResources(uint32_t rva, uint32_t size) {
     const uint64_t entries = RvaToOffset(uint64_t{rva} + offset + 16, 8ull * count);
     std::vector<Entry> result;
     for (uint32_t i = 0; i < count; ++i) {
+      budget.Take(sizeof(Entry), tooLarge);
       const uint32_t nameField = ReadU32(f, entries + 8ull * i, kDamagedResources);
       const uint32_t target = ReadU32(f, entries + 8ull * i + 4, kDamagedResources);
       result.push_back({readName(nameField), target});
@@ -207,10 +216,11 @@ void PeImage::ReadResources(uint32_t rva, uint32_t size) {
         const uint64_t entry = RvaToOffset(uint64_t{rva} + language.target, 16);
         const uint32_t dataRva = ReadU32(f, entry, kDamagedResources);
         const uint32_t dataSize = ReadU32(f, entry + 4, kDamagedResources);
-        totalBytes += dataSize;
-        if (totalBytes > kMaxResourceBytes || resources_.size() >= kMaxResources) {
-          throw Error("damaged executable (resource tree too large)");
-        }
+        // Each leaf keeps its own copy of the type's and the name's strings.
+        budget.Take(
+            sizeof(Resource) + 2ull * (type.key.name.size() + name.key.name.size()) + dataSize,
+            tooLarge);
+        if (resources_.size() >= kMaxResources) throw Error(tooLarge);
         Resource resource;
         resource.type = type.key;
         resource.name = name.key;
@@ -372,121 +382,211 @@ bool PeImage::RelocationsReach(uint64_t rva) const {
   return false;
 }
 
-Bytes PeImage::Write() const {
-  // The headers take the image's first pages; nothing new may go there.
-  uint64_t imageEnd = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
-  uint64_t rawEnd = sizeOfHeaders_;
-  auto virtualEnd = [&](const Section& s) {
-    return s.virtualAddress + AlignUp(std::max(s.virtualSize, s.rawSize), sectionAlignment_);
-  };
-  for (const Section& s : sections_) {
-    imageEnd = std::max<uint64_t>(imageEnd, virtualEnd(s));
-    if (s.rawSize != 0) rawEnd = std::max<uint64_t>(rawEnd, uint64_t{s.rawOffset} + s.rawSize);
-  }
-
+PeImage::ResourceHome PeImage::ChooseResourceHome() const {
   // The tree is rewritten in place of the section that starts with it when that section is the
   // last one, or is followed only by the base relocations (as the linker leaves it), which then
   // move up behind it: nothing refers to where they lie but their directory entry. Otherwise a
   // new section is added at the end and the old one stays, unused.
-  const Section* inPlace = nullptr;
-  const Section* moved = nullptr;
+  uint64_t rawEnd = sizeOfHeaders_;
   for (const Section& s : sections_) {
+    if (s.rawSize != 0) rawEnd = std::max<uint64_t>(rawEnd, uint64_t{s.rawOffset} + s.rawSize);
+  }
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const Section& s = sections_[i];
     if (resourceRva_ == 0 || s.virtualAddress != resourceRva_ || s.rawSize == 0) continue;
-    std::vector<const Section*> after;
-    for (const Section& other : sections_) {
-      if (other.virtualAddress > s.virtualAddress) after.push_back(&other);
-    }
-    const uint64_t rawStop = uint64_t{s.rawOffset} + s.rawSize;
-    // Cutting the file where its data begins must keep the headers and every other section.
-    bool othersBefore = s.rawOffset >= sizeOfHeaders_;
-    for (const Section& other : sections_) {
-      if (&other != &s && other.rawSize != 0 && other.virtualAddress < s.virtualAddress &&
-          uint64_t{other.rawOffset} + other.rawSize > s.rawOffset) {
+    // Cutting the file where its data begins must keep the headers and every section before it.
+    if (s.rawOffset < sizeOfHeaders_) continue;
+    bool othersBefore = true;
+    for (size_t k = 0; k < i; ++k) {
+      const Section& other = sections_[k];
+      if (other.rawSize != 0 && uint64_t{other.rawOffset} + other.rawSize > s.rawOffset) {
         othersBefore = false;
       }
     }
     if (!othersBefore) continue;
-    if (after.empty() && rawStop == rawEnd) {
-      inPlace = &s;
-    } else if (after.size() == 1 && after[0]->virtualAddress == relocationRva_ &&
-               after[0]->rawSize != 0 && after[0]->rawOffset >= rawStop &&
-               uint64_t{after[0]->rawOffset} + after[0]->rawSize == rawEnd &&
-               !RelocationsReach(s.virtualAddress)) {
-      inPlace = &s;
-      moved = after[0];
+    const uint64_t rawStop = uint64_t{s.rawOffset} + s.rawSize;
+    const size_t after = sections_.size() - i - 1;
+    if (after == 0 && rawStop == rawEnd) return {i, false};
+    const Section& next = sections_.back();
+    if (after == 1 && next.virtualAddress == relocationRva_ && next.rawSize != 0 &&
+        next.rawOffset >= rawStop && uint64_t{next.rawOffset} + next.rawSize == rawEnd &&
+        !RelocationsReach(s.virtualAddress)) {
+      return {i, true};
     }
   }
+  return {sections_.size(), false};
+}
 
-  Bytes out;
-  size_t header;
-  uint32_t sectionRva, rawOffset;
-  uint32_t oldRawSize = 0;
-  if (inPlace) {
-    header = inPlace->headerOffset;
-    sectionRva = inPlace->virtualAddress;
-    rawOffset = inPlace->rawOffset;
-    oldRawSize = inPlace->rawSize;
-    out.assign(file_.begin(), file_.begin() + rawOffset);
+PeImage::LayoutPlan PeImage::PlanLayout(const ResourceHome& home, uint64_t treeSize) const {
+  LayoutPlan plan;
+  plan.tailFrom = sizeOfHeaders_;
+  for (const Section& s : sections_) {
+    plan.sections.push_back({s.headerOffset, s.virtualSize, s.virtualAddress, s.rawSize,
+                             s.rawOffset, PlannedSection::kKept, 0});
+    if (s.rawSize != 0) {
+      plan.tailFrom = std::max<uint64_t>(plan.tailFrom, uint64_t{s.rawOffset} + s.rawSize);
+    }
+  }
+  // Where the next placed section goes: in memory right after the one before it, in the file at
+  // the next aligned offset.
+  uint64_t nextAddress, nextRaw;
+  size_t first;  // the first planned section that is placed anew
+  if (home.section < sections_.size()) {
+    first = home.section;
+    const Section& tree = sections_[first];
+    nextAddress = tree.virtualAddress;
+    nextRaw = tree.rawOffset;
+    plan.keep = tree.rawOffset;
+    plan.replacedRawSize = tree.rawSize;
   } else {
-    // A new section header goes after the last one, in the room before the first section's data.
-    header = sectionTable_ + sections_.size() * kSectionHeaderSize;
-    uint64_t firstRaw = sizeOfHeaders_;
-    for (const Section& s : sections_) {
-      if (s.rawSize != 0) firstRaw = std::min<uint64_t>(firstRaw, s.rawOffset);
+    first = sections_.size();
+    nextAddress = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
+    if (!sections_.empty()) nextAddress = End(plan.sections.back());
+    nextRaw = AlignUp(plan.tailFrom, fileAlignment_);
+    plan.keep = plan.tailFrom;
+    plan.addsSection = true;
+    plan.sections.push_back({sectionTable_ + sections_.size() * kSectionHeaderSize, 0, 0, 0, 0,
+                             PlannedSection::kTree, 0});
+  }
+  PlannedSection& tree = plan.sections[first];
+  tree.source = PlannedSection::kTree;
+  tree.virtualAddress = nextAddress;
+  tree.virtualSize = treeSize;
+  tree.rawOffset = nextRaw;
+  tree.rawSize = AlignUp(treeSize, fileAlignment_);
+  if (home.movesRelocations) {
+    PlannedSection& moved = plan.sections[first + 1];
+    moved.source = PlannedSection::kMoved;
+    moved.from = moved.rawOffset;
+    moved.virtualAddress = End(tree);
+    moved.rawOffset = tree.rawOffset + tree.rawSize;
+  }
+  const PlannedSection& last = plan.sections.back();
+  plan.tailTo = last.rawOffset + last.rawSize;
+  plan.sizeOfImage = End(last);
+  return plan;
+}
+
+uint64_t PeImage::End(const PlannedSection& s) const {
+  return LoaderEnd(s.virtualAddress, s.virtualSize, s.rawSize, sectionAlignment_);
+}
+
+void PeImage::CheckPlan(const LayoutPlan& plan) const {
+  const char* const broken = "cannot lay out the branded executable as the loader requires";
+  if (plan.sections.size() > kMaxSections) throw Error("no room for another section");
+  uint64_t rawStop = plan.keep;
+  const uint64_t headersEnd = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
+  for (size_t i = 0; i < plan.sections.size(); ++i) {
+    const PlannedSection& s = plan.sections[i];
+    if (End(s) > 0xFFFFFFFFull || s.rawOffset + s.rawSize > 0xFFFFFFFFull) {
+      throw Error("resources too large");
     }
-    if (header + kSectionHeaderSize > firstRaw || sections_.size() >= kMaxSections) {
-      throw Error("no room in the headers for a resource section");
+    // Sections at the address they had were checked when read; sections the plan puts at a new
+    // address start exactly where the one before ends.
+    const bool newAddress = s.source == PlannedSection::kMoved ||
+                            (s.source == PlannedSection::kTree && plan.addsSection);
+    if (i > 0) {
+      const uint64_t expected = End(plan.sections[i - 1]);
+      if (newAddress ? s.virtualAddress != expected : s.virtualAddress < expected) {
+        throw Error(broken);
+      }
     }
-    if (numberOfDirectories_ <= kResourceDirectory) {
-      throw Error("the executable has no resource directory entry");
+    // The headers take the image's first pages.
+    if (newAddress && s.virtualAddress < headersEnd) throw Error(broken);
+    if (s.source != PlannedSection::kKept) {
+      if (s.rawOffset % fileAlignment_ != 0 || s.rawOffset < rawStop) throw Error(broken);
+      rawStop = s.rawOffset + s.rawSize;
     }
-    if (AlignUp(imageEnd, sectionAlignment_) > 0xFFFFFFFFull) throw Error("image too large");
-    sectionRva = static_cast<uint32_t>(AlignUp(imageEnd, sectionAlignment_));
-    rawOffset = static_cast<uint32_t>(AlignUp(rawEnd, fileAlignment_));
-    out.assign(file_.begin(), file_.begin() + static_cast<ptrdiff_t>(rawEnd));
-    out.resize(rawOffset, 0);
+  }
+  if (plan.sizeOfImage != End(plan.sections.back()) || plan.tailTo != rawStop) throw Error(broken);
+  if (!plan.addsSection) return;
+  // The new header goes after the last one, in the headers' room before the first section's data.
+  const size_t header = plan.sections.back().headerOffset;
+  uint64_t firstRaw = sizeOfHeaders_;
+  for (const Section& s : sections_) {
+    if (s.rawSize != 0) firstRaw = std::min<uint64_t>(firstRaw, s.rawOffset);
+  }
+  if (header + kSectionHeaderSize > firstRaw) {
+    throw Error("no room in the headers for a resource section");
+  }
+  if (boundImportSize_ != 0 && boundImportOffset_ < header + kSectionHeaderSize &&
+      uint64_t{boundImportOffset_} + boundImportSize_ > header) {
+    throw Error("a bound-import table lies where the new section header must go");
+  }
+  if (numberOfDirectories_ <= kResourceDirectory) {
+    throw Error("the executable has no resource directory entry");
+  }
+}
+
+Bytes PeImage::Write() const {
+  // Plan, check, then write: every section's place is known before a byte is written.
+  const ResourceHome home = ChooseResourceHome();
+  uint64_t treeRva;
+  if (home.section < sections_.size()) {
+    treeRva = sections_[home.section].virtualAddress;
+  } else if (!sections_.empty()) {
+    const Section& last = sections_.back();
+    treeRva = LoaderEnd(last.virtualAddress, last.virtualSize, last.rawSize, sectionAlignment_);
+  } else {
+    treeRva = AlignUp(std::max<uint32_t>(sizeOfHeaders_, 1), sectionAlignment_);
+  }
+  if (treeRva > 0xFFFFFFFFull) throw Error("image too large");
+  const Bytes tree = BuildResourceSection(resources_, static_cast<uint32_t>(treeRva),
+                                          resourceStamp_, resourceMajor_, resourceMinor_);
+  const LayoutPlan plan = PlanLayout(home, tree.size());
+  CheckPlan(plan);
+
+  // The bytes: the input up to the first placed section, the placed sections, then whatever
+  // followed the last section's data (a symbol table, say).
+  Bytes out(file_.begin(), file_.begin() + static_cast<ptrdiff_t>(plan.keep));
+  const PlannedSection* treeSection = nullptr;
+  for (const PlannedSection& s : plan.sections) {
+    if (s.source == PlannedSection::kKept) continue;
+    out.resize(static_cast<size_t>(s.rawOffset), 0);
+    if (s.source == PlannedSection::kTree) {
+      treeSection = &s;
+      out.insert(out.end(), tree.begin(), tree.end());
+    } else {
+      out.insert(out.end(), file_.begin() + static_cast<ptrdiff_t>(s.from),
+                 file_.begin() + static_cast<ptrdiff_t>(s.from + s.rawSize));
+    }
+    out.resize(static_cast<size_t>(s.rawOffset + s.rawSize), 0);
+  }
+  out.insert(out.end(), file_.begin() + static_cast<ptrdiff_t>(plan.tailFrom), file_.end());
+
+  // The headers, as planned.
+  if (plan.addsSection) {
+    const size_t header = treeSection->headerOffset;
+    std::fill(out.begin() + static_cast<ptrdiff_t>(header),
+              out.begin() + static_cast<ptrdiff_t>(header + kSectionHeaderSize), 0);
     static const uint8_t name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
-    std::copy(name, name + 8, out.begin() + header);
+    std::copy(name, name + 8, out.begin() + static_cast<ptrdiff_t>(header));
     PutU32(out, header + 36, 0x40000040u);  // initialized data, readable
-    PutU16(out, optionalHeader_ - 24 + 6, static_cast<uint16_t>(sections_.size() + 1));
+    PutU16(out, optionalHeader_ - 24 + 6, static_cast<uint16_t>(plan.sections.size()));
   }
-  const Bytes section =
-      BuildResourceSection(resources_, sectionRva, resourceStamp_, resourceMajor_, resourceMinor_);
-  const uint32_t rawSize = static_cast<uint32_t>(AlignUp(section.size(), fileAlignment_));
-  out.insert(out.end(), section.begin(), section.end());
-  out.resize(rawOffset + size_t{rawSize}, 0);
-  PutU32(out, header + 8, static_cast<uint32_t>(section.size()));
-  PutU32(out, header + 12, sectionRva);
-  PutU32(out, header + 16, rawSize);
-  PutU32(out, header + 20, rawOffset);
-  uint64_t newImageEnd = AlignUp(uint64_t{sectionRva} + section.size(), sectionAlignment_);
   const size_t directories = optionalHeader_ + (is64_ ? 112 : 96);
-  if (moved) {
-    const uint32_t movedRva = static_cast<uint32_t>(newImageEnd);
-    const uint32_t movedRaw = static_cast<uint32_t>(out.size());
-    out.insert(out.end(), file_.begin() + moved->rawOffset,
-               file_.begin() + moved->rawOffset + moved->rawSize);
-    PutU32(out, moved->headerOffset + 12, movedRva);
-    PutU32(out, moved->headerOffset + 20, movedRaw);
-    PutU32(out, directories + 8 * kRelocationDirectory, movedRva);
-    newImageEnd =
-        movedRva + AlignUp(std::max(moved->virtualSize, moved->rawSize), sectionAlignment_);
+  for (const PlannedSection& s : plan.sections) {
+    if (s.source == PlannedSection::kKept) continue;
+    PutU32(out, s.headerOffset + 8, static_cast<uint32_t>(s.virtualSize));
+    PutU32(out, s.headerOffset + 12, static_cast<uint32_t>(s.virtualAddress));
+    PutU32(out, s.headerOffset + 16, static_cast<uint32_t>(s.rawSize));
+    PutU32(out, s.headerOffset + 20, static_cast<uint32_t>(s.rawOffset));
+    if (s.source == PlannedSection::kMoved) {
+      PutU32(out, directories + 8 * kRelocationDirectory, static_cast<uint32_t>(s.virtualAddress));
+    }
   }
-  if (newImageEnd > 0xFFFFFFFFull) throw Error("resources too large");
-  // Whatever followed the last section (a symbol table, say) follows it again.
-  const uint64_t shift = out.size() - rawEnd;
-  out.insert(out.end(), file_.begin() + static_cast<ptrdiff_t>(rawEnd), file_.end());
+  PutU32(out, directories + 8 * kResourceDirectory, static_cast<uint32_t>(treeRva));
+  PutU32(out, directories + 8 * kResourceDirectory + 4, static_cast<uint32_t>(tree.size()));
+  PutU32(out, optionalHeader_ + kSizeOfImage, static_cast<uint32_t>(plan.sizeOfImage));
   const size_t coff = optionalHeader_ - 20;
   const uint32_t symbols = ReadU32(out, coff + 8, kDamaged);
-  if (symbols != 0 && symbols >= rawEnd) {
+  if (symbols != 0 && symbols >= plan.tailFrom) {
+    const int64_t shift = static_cast<int64_t>(plan.tailTo) - static_cast<int64_t>(plan.tailFrom);
     PutU32(out, coff + 8, static_cast<uint32_t>(symbols + shift));
   }
-
-  PutU32(out, directories + 8 * kResourceDirectory, sectionRva);
-  PutU32(out, directories + 8 * kResourceDirectory + 4, static_cast<uint32_t>(section.size()));
-  PutU32(out, optionalHeader_ + kSizeOfImage, static_cast<uint32_t>(newImageEnd));
-  const uint32_t initialized = ReadU32(out, optionalHeader_ + kSizeOfInitializedData, kDamaged);
-  PutU32(out, optionalHeader_ + kSizeOfInitializedData, initialized - oldRawSize + rawSize);
+  const uint64_t initialized = ReadU32(out, optionalHeader_ + kSizeOfInitializedData, kDamaged);
+  PutU32(out, optionalHeader_ + kSizeOfInitializedData,
+         static_cast<uint32_t>(initialized - plan.replacedRawSize + treeSection->rawSize));
   PutU32(out, optionalHeader_ + kCheckSum, PeChecksum(out, optionalHeader_ + kCheckSum));
   return out;
 }

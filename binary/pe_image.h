@@ -56,9 +56,10 @@ class PeImage {
 
   // The file with the resource tree written to a section of its own: the resource section
   // itself when it is the last one in the image (or only the base relocations follow it, which
-  // are moved behind it), otherwise a new section added at the end.
-  // SizeOfImage, the section header and the checksum are brought up to date; everything else
-  // (headers, other sections, bytes after the last section) is kept.
+  // are moved behind it), otherwise a new section added at the end, where the loader expects
+  // the next one. SizeOfImage, the section headers and the checksum are brought up to date;
+  // everything else (headers, other sections, bytes after the last section) is kept. Throws
+  // Error when there is no room for a new section header (or a bound-import table lies there).
   Bytes Write() const;
 
  private:
@@ -67,6 +68,36 @@ class PeImage {
     uint32_t virtualSize, virtualAddress, rawSize, rawOffset;
   };
 
+  // Where the tree goes: sections_[section] rewritten in place (and the base relocations after
+  // it moved up behind it), or a new section when `section` is past the end.
+  struct ResourceHome {
+    size_t section;
+    bool movesRelocations;
+  };
+  // One section of the written file, where the loader will see it.
+  struct PlannedSection {
+    size_t headerOffset;
+    uint64_t virtualSize, virtualAddress, rawSize, rawOffset;
+    enum Source { kKept, kTree, kMoved } source;
+    uint64_t from;  // a moved section's raw offset in the input
+  };
+  // The whole written file before a byte of it is: its sections in address order (kept ones as
+  // they were), the input bytes kept as they are ([0, keep)), and the input bytes after the
+  // last section's data (from tailFrom), which go to tailTo.
+  struct LayoutPlan {
+    std::vector<PlannedSection> sections;
+    bool addsSection = false;
+    uint64_t keep = 0, tailFrom = 0, tailTo = 0;
+    uint64_t sizeOfImage = 0;
+    uint64_t replacedRawSize = 0;  // of the section the tree is written over
+  };
+
+  ResourceHome ChooseResourceHome() const;
+  LayoutPlan PlanLayout(const ResourceHome& home, uint64_t treeSize) const;
+  // Throws Error unless the plan keeps the loader's rules: placed sections start where the one
+  // before ends, their file data is aligned and after what is kept, a new header has room.
+  void CheckPlan(const LayoutPlan& plan) const;
+  uint64_t End(const PlannedSection& s) const;
   uint64_t RvaToOffset(uint64_t rva, uint64_t length) const;
   void ReadResources(uint32_t rva, uint32_t size);
   // Whether a base relocation patches bytes at or past `rva`.
@@ -81,6 +112,7 @@ class PeImage {
   uint32_t resourceRva_ = 0, resourceSize_ = 0;
   uint32_t certificateOffset_ = 0, certificateSize_ = 0;
   uint32_t relocationRva_ = 0, relocationSize_ = 0;
+  uint32_t boundImportOffset_ = 0, boundImportSize_ = 0;  // a file offset, in the headers
   // The root resource directory's stamp and version, written again to every directory.
   uint32_t resourceStamp_ = 0;
   uint16_t resourceMajor_ = 0, resourceMinor_ = 0;

@@ -207,12 +207,15 @@ Bytes ChangeVersionInfo(const Bytes* old, const VersionChanges& changes) {
 }
 
 void ReplaceVersionResource(std::vector<Resource>& resources, const VersionChanges& changes) {
+  // Every language's copy: Windows reads the one of the user's language when there are several.
+  bool found = false;
   for (Resource& r : resources) {
     if (r.type == ResourceName::Id(kRtVersion) && r.name == ResourceName::Id(1)) {
       r.data = ChangeVersionInfo(&r.data, changes);
-      return;
+      found = true;
     }
   }
+  if (found) return;
   Resource version;
   version.type = ResourceName::Id(kRtVersion);
   version.name = ResourceName::Id(1);

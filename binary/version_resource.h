@@ -48,7 +48,7 @@ VersionNumbers ProductVersionOf(const VersionBlock& root);
 // when `old` is null), keeping every other block and string as it was.
 Bytes ChangeVersionInfo(const Bytes* old, const VersionChanges& changes);
 
-// Replaces RT_VERSION id 1 (keeping its language), or adds it.
+// Changes RT_VERSION id 1 in every language it has, or adds it.
 void ReplaceVersionResource(std::vector<Resource>& resources, const VersionChanges& changes);
 
 // "A.B.C.D", each a decimal number up to 65535; false otherwise.

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -173,10 +174,10 @@ int main(int argc, char** argv) {
   }
   std::string error;
   binary::Bytes input;
-  if (!ReadFile(files[0], input, error)) return Refuse(error);
-  if (options.hasIcon && !ReadFile(iconPath, options.icon, error)) return Refuse(error);
   binary::Bytes output;
   try {
+    if (!ReadFile(files[0], input, error)) return Refuse(error);
+    if (options.hasIcon && !ReadFile(iconPath, options.icon, error)) return Refuse(error);
     output = binary::Brand(input, options);
   } catch (const binary::IconError& e) {
     return Refuse(iconPath + ": " + e.what());
@@ -184,6 +185,10 @@ int main(int argc, char** argv) {
     return Refuse(e.what());
   } catch (const binary::Error& e) {
     return Refuse(files[0] + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    // The readers keep their copies in proportion to the input; what still runs out of memory
+    // is an input too large for this machine, refused like any other.
+    return Refuse(files[0] + ": too large to brand (out of memory)");
   }
   if (!WriteFile(files[1], output, files[0], error)) return Refuse(error);
   return 0;

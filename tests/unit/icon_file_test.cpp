@@ -88,6 +88,11 @@ TEST(IconFile, DamagedFilesAreRefused) {
   binary::PutU32(emptyImage, 6 + 8, 0);
   Bytes notAnImage = good;
   binary::PutU32(notAnImage, 6 + 32, 12);  // the first image's header: too small for an icon
+  Bytes sharedBytes = good;                // the second image inside the first
+  binary::PutU32(sharedBytes, 6 + 16 + 8, 8);
+  binary::PutU32(sharedBytes, 6 + 16 + 12, binary::ReadU32(good, 6 + 12, "") + 40);
+  Bytes overTheDirectory = good;  // the first image starting in the directory
+  binary::PutU32(overTheDirectory, 6 + 12, 6 + 16);
   const struct {
     const char* name;
     Bytes file;
@@ -104,6 +109,8 @@ TEST(IconFile, DamagedFilesAreRefused) {
       {"image offset huge", hugeOffset, "cut"},
       {"empty image", emptyImage, "empty image"},
       {"image neither bitmap nor PNG", notAnImage, "neither"},
+      {"two images sharing bytes", sharedBytes, "overlap"},
+      {"an image over the directory", overTheDirectory, "overlap"},
   };
   for (const auto& row : rows) {
     try {
@@ -113,6 +120,32 @@ TEST(IconFile, DamagedFilesAreRefused) {
       EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos)
           << row.name << ": " << e.what();
     }
+  }
+}
+
+TEST(IconFile, EntriesAllPointingAtTheFileItselfAreRefusedWithoutCopyingIt) {
+  // 65,535 entries, each an image of the whole 1 MB file from offset 0: the file's first bytes
+  // (00 00 01 00) read as a 65,536-byte bitmap header, so each passes as a bitmap; 69 GB of
+  // copies if each were taken.
+  const uint16_t count = 0xFFFF;
+  Bytes file;
+  binary::AppendU16(file, 0);
+  binary::AppendU16(file, 1);
+  binary::AppendU16(file, count);
+  const uint32_t size = 6 + 16u * count;
+  for (uint16_t i = 0; i < count; ++i) {
+    for (int k = 0; k < 4; ++k) file.push_back(0);
+    binary::AppendU16(file, 1);
+    binary::AppendU16(file, 32);
+    binary::AppendU32(file, size);
+    binary::AppendU32(file, 0);
+  }
+  ASSERT_EQ(file.size(), size);
+  try {
+    binary::ParseIconFile(file);
+    FAIL() << "accepted";
+  } catch (const binary::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("overlap"), std::string::npos) << e.what();
   }
 }
 
@@ -190,6 +223,65 @@ TEST(IconGroup, AnExecutableWithoutOneGetsGroupOne) {
   EXPECT_TRUE(resources[1].type == ResourceName::Id(14) &&
               resources[1].name == ResourceName::Id(1));
   EXPECT_TRUE(resources[0].type == ResourceName::Id(3) && resources[0].name == ResourceName::Id(1));
+}
+
+TEST(IconGroup, EveryLanguageOfTheGroupIsReplaced) {
+  // Group 1 in German and French, sharing icon 1; Windows shows the copy of the user's language.
+  std::vector<Resource> resources = {
+      Res(3, ResourceName::Id(1), 0x407, {1}),
+      Res(14, ResourceName::Id(1), 0x407, Group({1})),
+      Res(14, ResourceName::Id(1), 0x40C, Group({1})),
+  };
+  std::vector<IconImage> images(2);
+  images[0].data = {7};
+  images[1].data = {8, 8};
+  binary::ReplaceIconGroup(resources, images);
+  std::vector<uint16_t> groupLanguages;
+  std::vector<std::pair<uint16_t, uint16_t>> icons;  // (language, id)
+  for (const Resource& r : resources) {
+    if (r.type == ResourceName::Id(14)) {
+      groupLanguages.push_back(r.language);
+      EXPECT_EQ(binary::GroupIconIds(r.data), (std::vector<uint16_t>{1, 2})) << r.language;
+    }
+    if (r.type == ResourceName::Id(3)) icons.emplace_back(r.language, r.name.id);
+  }
+  std::sort(groupLanguages.begin(), groupLanguages.end());
+  std::sort(icons.begin(), icons.end());
+  EXPECT_EQ(groupLanguages, (std::vector<uint16_t>{0x407, 0x40C}));
+  EXPECT_EQ(icons, (std::vector<std::pair<uint16_t, uint16_t>>{
+                       {0x407, 1}, {0x407, 2}, {0x40C, 1}, {0x40C, 2}}));
+}
+
+TEST(IconGroup, AGroupInThousandsOfLanguagesDoesNotMultiplyALargeIcon) {
+  // 20,000 languages of one small group and a 1 MB image: 20 GB if each language took a copy.
+  std::vector<Resource> resources;
+  for (uint16_t language = 1; language <= 20000; ++language) {
+    resources.push_back(Res(14, ResourceName::Id(1), language, Group({})));
+  }
+  std::vector<IconImage> images(1);
+  images[0].data.assign(1 << 20, 0x42);
+  try {
+    binary::ReplaceIconGroup(resources, images);
+    FAIL() << "copied into every language";
+  } catch (const binary::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("too many languages"), std::string::npos) << e.what();
+  }
+}
+
+TEST(IconGroup, NoFreeIconIdIsRefused) {
+  // Every id from 0 to 65535 taken by icons no group uses: nothing is free for the new image.
+  std::vector<Resource> resources;
+  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+    resources.push_back(Res(3, ResourceName::Id(static_cast<uint16_t>(id)), 0x409, {}));
+  }
+  std::vector<IconImage> images(1);
+  images[0].data = {1};
+  try {
+    binary::ReplaceIconGroup(resources, images);
+    FAIL() << "an id was found";
+  } catch (const binary::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("no free icon id"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -21,7 +21,14 @@ struct SectionPlan {
   std::string name;
   Bytes raw;  // padded to the file alignment when written
   uint32_t characteristics = 0x40000040;
+  uint32_t virtualSize = 0;  // 0: the size of `raw`
 };
+
+// The loader's extent of a section: its virtual size rounded up to the section alignment.
+inline uint32_t Extent(const SectionPlan& plan) {
+  const size_t size = plan.virtualSize ? plan.virtualSize : plan.raw.size();
+  return static_cast<uint32_t>(binary::AlignUp(size ? size : 1, kSectionAlignment));
+}
 
 // Data directory entries to set: index, RVA (or file offset for the certificate table), size.
 struct Directory {
@@ -33,12 +40,10 @@ struct Layout {
   std::vector<uint32_t> rva, rawOffset;  // per section
 };
 
-// The RVA section `index` of `plans` gets (sections follow one another, page-aligned).
+// The RVA section `index` of `plans` gets (each starts where the one before ends).
 inline uint32_t SectionRva(const std::vector<SectionPlan>& plans, size_t index) {
   uint32_t rva = kSectionAlignment;
-  for (size_t i = 0; i < index; ++i) {
-    rva += static_cast<uint32_t>(binary::AlignUp(plans[i].raw.size() + 1, kSectionAlignment));
-  }
+  for (size_t i = 0; i < index; ++i) rva += Extent(plans[i]);
   return rva;
 }
 
@@ -85,7 +90,8 @@ inline Bytes MakePe(bool is64, const std::vector<SectionPlan>& plans,
     const uint32_t rawSize = static_cast<uint32_t>(binary::AlignUp(s.raw.size(), kFileAlignment));
     const size_t header = layout.sectionTable + 40 * i;
     for (size_t k = 0; k < s.name.size() && k < 8; ++k) file[header + k] = s.name[k];
-    binary::PutU32(file, header + 8, static_cast<uint32_t>(s.raw.size()));
+    binary::PutU32(file, header + 8,
+                   s.virtualSize ? s.virtualSize : static_cast<uint32_t>(s.raw.size()));
     binary::PutU32(file, header + 12, rva);
     binary::PutU32(file, header + 16, rawSize);
     binary::PutU32(file, header + 20, raw);
@@ -94,12 +100,42 @@ inline Bytes MakePe(bool is64, const std::vector<SectionPlan>& plans,
     file.resize(raw + size_t{rawSize}, 0);
     layout.rva.push_back(rva);
     layout.rawOffset.push_back(raw);
-    imageEnd = static_cast<uint32_t>(rva + binary::AlignUp(s.raw.size() + 1, kSectionAlignment));
+    imageEnd = rva + Extent(s);
   }
   binary::PutU32(file, opt + 56, imageEnd);
   file.insert(file.end(), overlay.begin(), overlay.end());
   if (layoutOut) *layoutOut = layout;
   return file;
+}
+
+// What the Windows loader would refuse in a file's section layout ("" when nothing): the first
+// section right after the headers, each next one exactly where the one before ends in memory,
+// SizeOfImage at the end of the last, file data aligned and inside the file.
+inline std::string LoaderLayoutFault(const Bytes& file) {
+  const char* const what = "layout read";
+  const size_t pe = binary::ReadU32(file, 0x3C, what);
+  const size_t opt = pe + 24;
+  const uint16_t count = binary::ReadU16(file, pe + 6, what);
+  const size_t table = opt + binary::ReadU16(file, pe + 20, what);
+  const uint32_t sectionAlignment = binary::ReadU32(file, opt + 32, what);
+  const uint32_t fileAlignment = binary::ReadU32(file, opt + 36, what);
+  uint64_t expected = binary::AlignUp(binary::ReadU32(file, opt + 60, what), sectionAlignment);
+  for (uint16_t i = 0; i < count; ++i) {
+    const size_t header = table + 40 * size_t{i};
+    const uint32_t virtualSize = binary::ReadU32(file, header + 8, what);
+    const uint32_t address = binary::ReadU32(file, header + 12, what);
+    const uint32_t rawSize = binary::ReadU32(file, header + 16, what);
+    const uint32_t rawOffset = binary::ReadU32(file, header + 20, what);
+    const std::string name = "section " + std::to_string(i) + " ";
+    if (address != expected) {
+      return name + "at " + std::to_string(address) + ", expected " + std::to_string(expected);
+    }
+    if (rawSize % fileAlignment || rawOffset % fileAlignment) return name + "data not aligned";
+    if (!binary::InRange(file.size(), rawOffset, rawSize)) return name + "data past the end";
+    expected = address + binary::AlignUp(virtualSize ? virtualSize : rawSize, sectionAlignment);
+  }
+  if (binary::ReadU32(file, opt + 56, what) != expected) return "SizeOfImage not the end";
+  return "";
 }
 
 inline Bytes ReadFile(const std::string& path) {

@@ -121,6 +121,7 @@ TEST_P(PeBitness, ReadsTheTreeAndWritesItBackInPlaceWhenTheResourcesAreLast) {
   image.Resources()[0].data = Filled(5000, 42);
   expected[0].data = Filled(5000, 42);
   const Bytes out = image.Write();
+  EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
   const PeImage again = PeImage::Parse(out);
   EXPECT_TRUE(SameTree(again.Resources(), expected));
   const size_t header = s.layout.sectionTable + 2 * 40;
@@ -155,6 +156,7 @@ TEST_P(PeBitness, MovesTheBaseRelocationsBehindTheResources) {
   PeImage image = PeImage::Parse(s.file);
   image.Resources()[0].data = Filled(9000, 1);
   const Bytes out = image.Write();
+  EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
   const PeImage again = PeImage::Parse(out);
   EXPECT_EQ(again.Resources()[0].data, Filled(9000, 1));
   const size_t rsrc = s.layout.sectionTable + 2 * 40, reloc = rsrc + 40;
@@ -178,6 +180,7 @@ TEST_P(PeBitness, AddsASectionWhenRelocationsPatchTheResourceSection) {
   PeImage image = PeImage::Parse(s.file);
   image.Resources().pop_back();
   const Bytes out = image.Write();
+  EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
   EXPECT_EQ(binary::ReadU16(out, s.layout.peOffset + 6, ""), 5);
   const size_t added = s.layout.sectionTable + 4 * 40;
   EXPECT_EQ(std::string(out.begin() + added, out.begin() + added + 5), ".rsrc");
@@ -190,6 +193,44 @@ TEST_P(PeBitness, AddsASectionWhenRelocationsPatchTheResourceSection) {
   std::vector<Resource> expected = SampleTree();
   expected.pop_back();
   EXPECT_TRUE(SameTree(again.Resources(), expected));
+}
+
+TEST_P(PeBitness, PlacesANewSectionWhereTheLoaderEndsTheLastOne) {
+  const bool is64 = GetParam();
+  // Sections whose file data (0x1200) is longer than what the loader maps of them (0x10, one
+  // page): the next section starts one page on, not two. Such a section in the middle must be
+  // read; as the last one, it decides where the new section goes.
+  for (const bool middleToo : {false, true}) {
+    SCOPED_TRACE(middleToo ? "in the middle and last" : "last");
+    std::vector<SectionPlan> plans = {{".text", Filled(0x321, 9), 0x60000020}, {".rsrc", {}}};
+    if (middleToo) plans.push_back({".data", Filled(0x1200, 3), 0xC0000040, 0x10});
+    plans.push_back({".tail", Filled(0x1200, 4), 0xC0000040, 0x10});
+    plans[1].raw =
+        binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(plans, 1), 0, 0, 0);
+    Layout layout;
+    Bytes file =
+        MakePe(is64, plans,
+               {{2, pe_fixture::SectionRva(plans, 1), static_cast<uint32_t>(plans[1].raw.size())}},
+               {}, 0, &layout);
+    ASSERT_EQ(pe_fixture::LoaderLayoutFault(file), "");
+    const uint32_t expected = layout.rva.back() + 0x1000;
+    // Whatever lies where the new header goes must not show through it.
+    const size_t added = layout.sectionTable + plans.size() * 40;
+    std::fill(file.begin() + added, file.begin() + added + 40, 0xEE);
+    PeImage image = PeImage::Parse(file);
+    image.Resources().pop_back();
+    const Bytes out = image.Write();
+    EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
+    EXPECT_EQ(U32(out, added + 12), expected);
+    EXPECT_EQ(U32(out, layout.optionalHeader + 56), expected + 0x1000);
+    EXPECT_EQ(U32(out, added + 24), 0u);
+    EXPECT_EQ(U32(out, added + 28), 0u);
+    EXPECT_EQ(U32(out, added + 32), 0u);
+    EXPECT_EQ(U32(out, added + 36), 0x40000040u);
+    std::vector<Resource> tree = SampleTree();
+    tree.pop_back();
+    EXPECT_TRUE(SameTree(PeImage::Parse(out).Resources(), tree));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pe, PeBitness, ::testing::Values(false, true),
@@ -214,6 +255,67 @@ TEST(PeImage, NoRoomForANewSectionHeaderIsRefused) {
     FAIL() << "written without room for the section header";
   } catch (const binary::Error& e) {
     EXPECT_NE(std::string(e.what()).find("no room"), std::string::npos) << e.what();
+  }
+}
+
+TEST(PeImage, ABoundImportTableWhereTheNewHeaderGoesIsRefused) {
+  // The resources are not last: a new section header is needed, where the binder left its table.
+  std::vector<SectionPlan> plans = {{".rsrc", {}}, {".data", Filled(16, 2)}};
+  plans[0].raw =
+      binary::BuildResourceSection(SampleTree(), pe_fixture::SectionRva(plans, 0), 0, 0, 0);
+  Layout layout;
+  const uint32_t spare = static_cast<uint32_t>(0x80 + 24 + 224 + 2 * 40);
+  for (const uint32_t at : {spare, spare + 32}) {
+    const Bytes file =
+        MakePe(false, plans,
+               {{2, pe_fixture::SectionRva(plans, 0), static_cast<uint32_t>(plans[0].raw.size())},
+                {11, at, 0x20}},
+               {}, 0, &layout);
+    ASSERT_EQ(layout.sectionTable + 2 * 40, spare);
+    try {
+      PeImage::Parse(file).Write();
+      ADD_FAILURE() << "written over the bound-import table at " << at;
+    } catch (const binary::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("bound-import"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(PeImage, NoNewSectionGoesIntoTheHeaders) {
+  // Empty sections at address 0 end where the headers begin: a section placed after them would
+  // lie over the headers, so nothing is written.
+  Layout layout;
+  Bytes file = MakePe(false, {{".a", Filled(16, 1)}, {".b", Filled(16, 2)}}, {}, {}, 0, &layout);
+  for (size_t i = 0; i < 2; ++i) {
+    std::fill(file.begin() + layout.sectionTable + 40 * i + 8,
+              file.begin() + layout.sectionTable + 40 * i + 24, 0);
+  }
+  const PeImage image = PeImage::Parse(file);
+  EXPECT_THROW(image.Write(), binary::Error);
+}
+
+TEST(PeImage, ATreeNamingOneLongStringOverAndOverIsRefusedWithoutCopyingIt) {
+  // A 1 MB file: a root of 65,535 named and 65,535 numbered entries that all name the same
+  // 65,535-character string, 17 GB of copies if each were taken.
+  const uint32_t half = 0xFFFF;
+  Bytes section(16 + 8 * size_t{2 * half}, 0);
+  binary::PutU16(section, 12, half);
+  binary::PutU16(section, 14, half);
+  const uint32_t string = static_cast<uint32_t>(section.size());
+  binary::AppendU16(section, 0xFFFF);
+  section.resize(section.size() + 2 * size_t{0xFFFF}, 'a');
+  for (size_t i = 0; i < 2 * size_t{half}; ++i) {
+    binary::PutU32(section, 16 + 8 * i, 0x80000000u | string);
+    binary::PutU32(section, 16 + 8 * i + 4, 0x80000000u);
+  }
+  std::vector<SectionPlan> plans = {{".rsrc", section}};
+  const Bytes file =
+      MakePe(false, plans, {{2, pe_fixture::SectionRva(plans, 0), string + 2 + 2 * 0xFFFFu}});
+  try {
+    PeImage::Parse(file);
+    FAIL() << "accepted";
+  } catch (const binary::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
   }
 }
 
@@ -326,6 +428,7 @@ TEST_P(RealExecutable, RoundTripsItsResources) {
   }
   EXPECT_EQ(types, (std::vector<uint16_t>{3, 14, 16, 24}));
   const Bytes out = image.Write();
+  EXPECT_EQ(pe_fixture::LoaderLayoutFault(out), "");
   const PeImage again = PeImage::Parse(out);
   EXPECT_TRUE(SameTree(again.Resources(), image.Resources()));
   EXPECT_EQ(again.Write(), out) << "not the same bytes when written again";

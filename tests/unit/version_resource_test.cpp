@@ -120,6 +120,24 @@ TEST(VersionResource, AnExecutableWithoutOneGetsAComplete) {
   EXPECT_EQ(translation->value, (Bytes{0x09, 0x04, 0xB0, 0x04}));
 }
 
+TEST(VersionResource, EveryLanguagesCopyIsChanged) {
+  // Windows reads the copy of the user's language: each one must say the same.
+  std::vector<binary::Resource> resources(2);
+  for (size_t i = 0; i < resources.size(); ++i) {
+    resources[i].type = binary::ResourceName::Id(binary::kRtVersion);
+    resources[i].name = binary::ResourceName::Id(1);
+    resources[i].language = i == 0 ? 0x407 : 0x411;
+    resources[i].data = binary::ChangeVersionInfo(nullptr, {});
+  }
+  binary::VersionChanges changes;
+  changes.strings = {{u"ProductName", u"Example"}};
+  binary::ReplaceVersionResource(resources, changes);
+  ASSERT_EQ(resources.size(), 2u);
+  for (const binary::Resource& r : resources) {
+    EXPECT_EQ(StringOf(binary::ParseVersionInfo(r.data), u"ProductName"), u"Example") << r.language;
+  }
+}
+
 TEST(VersionResource, DamagedResourcesAreRefused) {
   const Bytes good = binary::ChangeVersionInfo(nullptr, {});
   Bytes tooLong = good;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """jlaunch-brand on the real Windows builds: the Linux tool and each Windows tool (under Wine)
 brand jlaunch.exe to the same bytes; the Windows API reads the new version information and icons
-back (verprobe.exe); the branded copy, and a signed one, start the fixture VM; bad inputs are
-refused with one line, exit code 1 and no output file.
+back (verprobe.exe); the branded copy, and a signed one, start the fixture VM, and so does one
+that needed a new section after a last section shorter in memory than in the file; bad inputs
+(hostile ones of a megabyte that would ask gigabytes too, the Linux tool under a 2 GB
+address-space limit) are refused with one line, exit code 1 and no output file.
 
 The cases use the Wine test bed of wine_tests.py.
 
@@ -10,6 +12,7 @@ Usage: brand_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -78,6 +81,94 @@ def make_icon(path):
     return [(side % 256, side % 256, bits, len(image)) for side, bits, image in images]
 
 
+# ---- Executables made here: hostile resource trees, layouts to keep -----------------------------
+
+
+def minimal_pe(resources):
+    """A PE32 executable whose only section holds `resources` as its resource section."""
+    section_rva, raw_offset = 0x1000, 0x200
+    raw_size = (len(resources) + 0x1FF) // 0x200 * 0x200
+    image_size = section_rva + (len(resources) + 0xFFF) // 0x1000 * 0x1000
+    header = bytearray(raw_offset)
+    header[0:2] = b"MZ"
+    struct.pack_into("<I", header, 0x3C, 0x80)
+    struct.pack_into("<4sHHIIIHH", header, 0x80, b"PE\0\0", 0x14C, 1, 0, 0, 0, 224, 0x0102)
+    optional = 0x80 + 24
+    struct.pack_into("<H", header, optional, 0x10B)
+    struct.pack_into("<II", header, optional + 32, 0x1000, 0x200)  # section, file alignment
+    struct.pack_into("<II", header, optional + 56, image_size, raw_offset)
+    struct.pack_into("<H", header, optional + 68, 2)
+    struct.pack_into("<I", header, optional + 92, 16)
+    struct.pack_into("<II", header, optional + 96 + 8 * 2, section_rva, len(resources))
+    struct.pack_into("<8sIIII", header, optional + 224, b".rsrc", len(resources), section_rva,
+                     raw_size, raw_offset)
+    struct.pack_into("<I", header, optional + 224 + 36, 0x40000040)
+    return bytes(header) + resources + bytes(raw_size - len(resources))
+
+
+def repeated_name_exe():
+    """1 MB: a resource root of 65,535 named and 65,535 numbered entries that all name one
+    65,535-character string (17 GB if each entry took its own copy)."""
+    half = 0xFFFF
+    string = 16 + 8 * 2 * half
+    root = struct.pack("<IIHHHH", 0, 0, 0, 0, half, half)
+    entry = struct.pack("<II", 0x80000000 | string, 0x80000000)
+    return minimal_pe(root + entry * (2 * half) + struct.pack("<H", 0xFFFF) + b"a\0" * 0xFFFF)
+
+
+def self_overlapping_icon():
+    """1 MB: 65,535 entries, each the whole file from offset 0, whose first bytes (00 00 01 00)
+    read as a 65,536-byte bitmap header (69 GB if each image took its own copy)."""
+    count = 0xFFFF
+    size = 6 + 16 * count
+    return struct.pack("<HHH", 0, 1, count) + struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, size,
+                                                          0) * count
+
+
+def sections_of(data):
+    """(name, virtual size, address, raw size, raw offset) of each section header."""
+    peo = struct.unpack_from("<I", data, 0x3C)[0]
+    count, optional_size = struct.unpack_from("<H", data, peo + 6)[0], \
+        struct.unpack_from("<H", data, peo + 20)[0]
+    table = peo + 24 + optional_size
+    return [(data[h:h + 8].rstrip(b"\0").decode(),) + struct.unpack_from("<IIII", data, h + 8)
+            for h in (table + 40 * i for i in range(count))]
+
+
+def with_short_last_section(data):
+    """`data` with a last section whose file data (0x1200 bytes) is longer than what the loader
+    maps of it (VirtualSize 0x10, one page): branding must then add a section of its own."""
+    data = bytearray(data)
+    peo = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = peo + 24
+    sections = sections_of(data)
+    _, virtual, address, raw_size, _ = sections[-1]
+    rva = address + (virtual + 0xFFF) // 0x1000 * 0x1000
+    data += bytes(-len(data) % 0x200)
+    header = optional + struct.unpack_from("<H", data, peo + 20)[0] + 40 * len(sections)
+    struct.pack_into("<8sIIII", data, header, b".pad", 0x10, rva, 0x1200, len(data))
+    struct.pack_into("<I", data, header + 36, 0x40000040)
+    struct.pack_into("<H", data, peo + 6, len(sections) + 1)
+    struct.pack_into("<I", data, optional + 56, rva + 0x1000)
+    return bytes(data + bytes(range(256)) * 18)
+
+
+def loader_layout_fault(data):
+    """What the Windows loader refuses in a section layout: each section must start where the one
+    before ends (VirtualSize, or the raw size when that is 0, rounded up to the section
+    alignment), SizeOfImage at the end of the last; None when all is well."""
+    peo = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = peo + 24
+    alignment = struct.unpack_from("<I", data, optional + 32)[0]
+    expected = -(-struct.unpack_from("<I", data, optional + 60)[0] // alignment) * alignment
+    for name, virtual, address, raw_size, _ in sections_of(data):
+        if address != expected:
+            return "%s at %#x, the loader expects %#x" % (name, address, expected)
+        expected = address + -(-(virtual or raw_size) // alignment) * alignment
+    image_size = struct.unpack_from("<I", data, optional + 56)[0]
+    return None if image_size == expected else "SizeOfImage %#x, not %#x" % (image_size, expected)
+
+
 # ---- Running the tools ---------------------------------------------------------------------------
 
 
@@ -88,9 +179,18 @@ def brand_args(icon):
     return args
 
 
+# The Linux tool runs under a 2 GB address-space limit (`ulimit -v 2000000`): hostile inputs of a
+# megabyte must be refused, not end the tool with an out-of-memory abort.
+ADDRESS_SPACE_LIMIT = 2000000 * 1024
+
+
+def limit_address_space():
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+
+
 def run_linux(args):
     done = subprocess.run([str(LINUX_TOOL)] + [str(a) for a in args], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
+                          stderr=subprocess.PIPE, timeout=60, preexec_fn=limit_address_space)
     return done.returncode, done.stderr.decode("utf-8", "replace")
 
 
@@ -239,6 +339,42 @@ def _(c):
         c.check(not target.exists(), "%s tool wrote an output" % name)
 
 
+@bed.case("brand: a last section shorter in memory than in the file: the new one follows it")
+def _(c):
+    source = c.folder / "short-last.exe"
+    source.write_bytes(with_short_last_section(c.arch.exe.read_bytes()))
+    c.equal(loader_layout_fault(source.read_bytes()), None, "the input's layout")
+    icon = c.folder / "brand.ico"
+    make_icon(icon)
+    out = c.folder / "branded.exe"
+    code, err = run_linux([source, out, "--icon", icon, "--version", VERSION])
+    if not c.equal((code, err), (0, ""), "Linux tool's exit code and messages"):
+        return
+    data = out.read_bytes()
+    c.equal([s[0] for s in sections_of(data)][-2:], [".pad", ".rsrc"], "the last sections")
+    c.equal(loader_layout_fault(data), None, "the branded copy's layout")
+    c.equal(probe(c, out).get("fileversion"), [VERSION], "file version numbers")
+    launch_app(c, out, "short-last")
+
+
+@bed.case("brand: the Linux tool out of memory refuses with one line")
+def _(c):
+    # 256 MB of input under a 64 MB address-space limit: reading it cannot succeed.
+    exe, out = c.folder / "huge.exe", c.folder / "huge-out.exe"
+    with open(exe, "wb") as f:
+        f.write(c.arch.exe.read_bytes())
+        f.truncate(256 << 20)
+    limit = 64 << 20
+    done = subprocess.run([str(LINUX_TOOL), str(exe), str(out), "--version", VERSION],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    err = done.stderr.decode("utf-8", "replace")
+    c.equal(done.returncode, 1, "exit code")
+    c.check(err.startswith("jlaunch-brand: ") and "out of memory" in err and err.count("\n") == 1,
+            "message: %r" % err)
+    c.check(not out.exists(), "an output was written")
+
+
 def prepare_input(c, kind):
     """The (exe, icon) pair for a refusal case."""
     icon = c.folder / "good.ico"
@@ -263,6 +399,11 @@ def prepare_input(c, kind):
         icon.write_bytes(whole[:len(whole) - 100])
     elif kind == "bitmap as icon":
         icon.write_bytes(b"BM" + bytes(60))
+    elif kind == "repeated name":
+        exe = c.folder / "names.exe"
+        exe.write_bytes(repeated_name_exe())
+    elif kind == "overlapping icon":
+        icon.write_bytes(self_overlapping_icon())
     return exe, icon
 
 
@@ -272,6 +413,9 @@ REFUSALS = [
     ("a certificate table", "certificate table", [], "brand before signing"),
     ("a cut icon", "cut icon", [], "cut icon"),
     ("a bitmap as the icon", "bitmap as icon", [], "not an icon"),
+    # A megabyte each, that would ask for many gigabytes if every entry were copied.
+    ("one resource name under 131,070 entries", "repeated name", [], "too large"),
+    ("65,535 icon images all at offset 0", "overlapping icon", [], "overlap"),
     ("three numbers", None, ["--version", "1.2.3"], "bad version"),
     ("a number past 65535", None, ["--version", "1.2.3.65536"], "bad version"),
     ("letters", None, ["--version", "a.b.c.d"], "bad version"),
