@@ -153,5 +153,5 @@ bool CJavaLauncher::ReadSettings() {
   maxVersion = ParseMaximumVersion(ReadIniString(file, kJreSection, kMaximumVersionKey));
   SplitString(preferredVersions, ReadIniString(file, kJreSection, kPreferredVersionsKey), ";");
   jrePath = ReadIniString(file, kJreSection, kJrePathKey);
-  return ExpandAppDirIn(jrePath);
+  return ExpandAppDirIn(jrePath) && ReadDiagnosticsSettings(file);
 }

@@ -20,6 +20,7 @@ extern const char kDisplaySection[];
 extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];
 extern const char kSplashWaitKey[];
+extern const char kShowExceptionsKey[];
 
 // Derives the settings file's path from the executable's path under a system's naming rule and
 // path separator; false when no path can be formed.

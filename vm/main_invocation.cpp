@@ -129,8 +129,9 @@ bool CJavaLauncher::InvokeMain() {
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.
   bool mainThrew = false;
-  if (env->ExceptionOccurred()) {
+  if (jthrowable thrown = env->ExceptionOccurred()) {
     env->ExceptionDescribe();
+    ReportMainException(thrown);
     mainThrew = true;
   }
   const bool detached = javaVM->DetachCurrentThread() == 0;

@@ -1,0 +1,29 @@
+// The keys that decide how a failure is shown and recorded: [Display] Show Exceptions and
+// [Diagnostics] Log File.
+#include "launcher/java_launcher.h"
+#include "settings/settings_file.h"
+
+const char kShowExceptionsKey[] = "Show Exceptions";
+
+namespace {
+
+// "false" in any letter case.
+bool IsFalseValue(const CString& value) {
+  static const char kFalse[] = "false";
+  if (value.GetLength() != static_cast<int>(sizeof kFalse) - 1) return false;
+  for (int i = 0; i < value.GetLength(); ++i) {
+    char c = value[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kFalse[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CJavaLauncher::ReadDiagnosticsSettings(const CString& file) {
+  // Only "false" turns the box off: an application that reports its own errors says so.
+  const CString showValue = ReadIniString(file, kDisplaySection, kShowExceptionsKey);
+  showExceptions = !IsFalseValue(showValue);
+  return true;
+}
