@@ -1,9 +1,12 @@
 // The keys that decide how a failure is shown and recorded: [Display] Show Exceptions and
 // [Diagnostics] Log File.
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "settings/settings_file.h"
 
 const char kShowExceptionsKey[] = "Show Exceptions";
+const char kDiagnosticsSection[] = "Diagnostics";
+const char kLogFileKey[] = "Log File";
 
 namespace {
 
@@ -25,5 +28,14 @@ bool CJavaLauncher::ReadDiagnosticsSettings(const CString& file) {
   // Only "false" turns the box off: an application that reports its own errors says so.
   const CString showValue = ReadIniString(file, kDisplaySection, kShowExceptionsKey);
   showExceptions = !IsFalseValue(showValue);
+  if (!observer) return true;
+  // The launch log itself is opened before the stages run (launcher/launch_log.cpp); the key is
+  // read again here only for the report.
+  observer->SettingRead(kDisplaySection, kShowExceptionsKey, showValue,
+                        SettingValue::Flag(showExceptions));
+  const CString rawLogFile = ReadIniString(file, kDiagnosticsSection, kLogFileKey);
+  CString logFile = rawLogFile;
+  if (!logFile.IsEmpty() && !ExpandSettingValue(kLogFileKey, logFile)) logFile.Empty();
+  observer->SettingRead(kDiagnosticsSection, kLogFileKey, rawLogFile, SettingValue::Text(logFile));
   return true;
 }
