@@ -2,6 +2,7 @@
 // innermost cause, got from the VM with every step allowed to fail.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 #include "splash/splash_window.h"
 
 namespace {
@@ -121,7 +122,8 @@ bool CJavaLauncher::DescribeMainException(jthrowable thrown, CString& text) {
 }
 
 void CJavaLauncher::ReportMainException(jthrowable thrown) {
-  if (!showExceptions || !platform::ErrorBoxesShown()) return;
+  const bool show = showExceptions && platform::ErrorBoxesShown();
+  if (!show && !LaunchLogOpen()) return;
   JNIEnv* env = jniEnv;
   CString text;
   // A frame of its own: the references made here go with it, whatever step fails.
@@ -134,6 +136,8 @@ void CJavaLauncher::ReportMainException(jthrowable thrown) {
     text = kMainExceptionUnknown;
   }
   env->PopLocalFrame(nullptr);
+  LogMainThrew(text);
+  if (!show) return;
   // A splash on a thread of its own may close at any moment: it goes first, and the box stands
   // alone. A splash of this thread stays until the box is answered and owns it.
   if (splash && splash->HasThread()) {

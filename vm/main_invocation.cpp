@@ -1,6 +1,7 @@
 // Calling the main class's main: the class found, the arguments as Java strings, the detach.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ bool CJavaLauncher::InvokeMain() {
     env->ExceptionDescribe();
     return false;
   }
+  LogMainCalled(mainClass);
   OnMainCalled();
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
 

@@ -80,17 +80,25 @@ class FailingApp {
   InstallFolder& app() { return app_; }
 
   // With the display (or without one when `display` is false), the fake dialog first on PATH.
-  LaunchResult Run(const std::vector<std::string>& args, bool display = true) {
+  LaunchResult Run(const std::vector<std::string>& args, bool display = true,
+                   const std::map<std::string, std::string>& extraEnv = {}) {
     std::map<std::string, std::string> env = {{"PATH", app_.folder() / "bin:/usr/bin:/bin"}};
     if (display) env["DISPLAY"] = Display::Name();
+    for (const auto& [key, value] : extraEnv) env[key] = value;
     return app_.Run(args, env);
   }
 
   // Runs under a limit of the address space, so that the VM cannot reserve a large heap.
-  LaunchResult RunWithAddressLimit(const std::string& kilobytes) {
-    return InstallFolder::RunProgram(
-        "/bin/sh", {"-c", "ulimit -v " + kilobytes + " && exec \"$0\"", app_.exe()},
-        {{"PATH", app_.folder() / "bin:/usr/bin:/bin"}, {"DISPLAY", Display::Name()}});
+  LaunchResult RunWithAddressLimit(const std::string& kilobytes,
+                                   const std::vector<std::string>& args = {},
+                                   const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> shell = {"-c", "ulimit -v " + kilobytes + " && exec \"$0\" \"$@\"",
+                                      app_.exe()};
+    shell.insert(shell.end(), args.begin(), args.end());
+    std::map<std::string, std::string> all = {{"PATH", app_.folder() / "bin:/usr/bin:/bin"},
+                                              {"DISPLAY", Display::Name()}};
+    for (const auto& [key, value] : env) all[key] = value;
+    return InstallFolder::RunProgram("/bin/sh", shell, all);
   }
 
   bool DialogShown() const { return fs::exists(app_.folder() / "dialog.txt"); }
@@ -230,6 +238,140 @@ TEST_F(FailureTest, ExceptionOutOfMainIsShown) {
       }
     }
   }
+}
+
+// The launch log: each launch appends its record as it goes, in the words jlaunch-check uses, then
+// what the VM said and did and how the launch ended.
+TEST_F(FailureTest, LaunchLogRecordsEachLaunchAndItsEnd) {
+  const std::string jre = "JRE Path=" + OldestJdk().home + "\n";
+  const std::string keyToFolder = "[Diagnostics]\nLog File=$APPDIR/logs/new/launch.log\n";
+  const struct {
+    std::string settings;  // after [Java Runtime Environment]'s Main Class
+    std::vector<std::string> args;
+    bool byVariable;  // JLAUNCH_LOG names the log (and wins over a key naming another)
+    bool limitAddressSpace;
+    int exitCode;
+    std::vector<std::string> lines;  // in this order, among others
+    const char* why;
+  } cases[] = {
+      {jre + keyToFolder,
+       {"return"},
+       false,
+       false,
+       0,
+       {"arguments:      \"return\" ", "  [Diagnostics] Log File = \"$APPDIR/logs/new/launch.log\"",
+        "runtime decision:", "VM options given:", "  -Dsun.java.command=fixture.app.Fails return",
+        "VM created", "main called: fixture/app/Fails", "ended: main returned", "exit code: 0"},
+       "a good launch, its folders created"},
+      {jre + "Virtual Machine Parameters=-XX:+NoSuchFlag\n" + keyToFolder,
+       {},
+       true,
+       false,
+       255,
+       {"  -XX:+NoSuchFlag", "VM not created",
+        "the VM said while being created:", "  Unrecognized VM option 'NoSuchFlag'",
+        "message shown:", "  JNI exception: failed to create the Java VM.", "exit code: -1"},
+       "the VM refuses an option"},
+      {jre + "Virtual Machine Parameters=-Xms8g -Xmx8g\n",
+       {},
+       true,
+       true,
+       255,
+       {"VM not created",
+        "the VM said while being created:", "  Error occurred during initialization of VM",
+        "message shown:", "ended: the VM ended the process while being created", "exit code: -1"},
+       "the VM ends the process while being created"},
+      {jre,
+       {"throw"},
+       true,
+       false,
+       255,
+       {"main called: fixture/app/Fails",
+        "ended: main threw java.lang.IllegalStateException: bad configuration",
+        "message shown:", "exit code: -1"},
+       "main throws"},
+      {jre + "[Display]\nShow Exceptions=false\n",
+       {"throw"},
+       true,
+       false,
+       255,
+       {"ended: main threw java.lang.IllegalStateException: bad configuration", "exit code: -1"},
+       "main throws, nothing shown"},
+      {jre,
+       {"exit", "3"},
+       true,
+       false,
+       3,
+       {"main called: fixture/app/Fails", "ended: System.exit(3)", "exit code: 3"},
+       "System.exit(3) from main"},
+      {"Minimum Version=99\n",
+       {},
+       true,
+       false,
+       255,
+       {"runtime decision:", "message shown:", "exit code: -1"},
+       "no runtime in range"},
+  };
+  for (const auto& c : cases) {
+    FailingApp app;
+    app.app().WriteProbeSettings(c.settings, "fixture.app.Fails");
+    const std::string log =
+        app.app().folder() / (c.byVariable ? "var/launch.log" : "logs/new/launch.log");
+    std::map<std::string, std::string> env;
+    if (c.byVariable) env["JLAUNCH_LOG"] = log;
+    const LaunchResult result = c.limitAddressSpace
+                                    ? app.RunWithAddressLimit("4000000", c.args, env)
+                                    : app.Run(c.args, true, env);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.why << ":\n" << result.err;
+    if (c.byVariable) {
+      EXPECT_FALSE(fs::exists(app.app().folder() / "logs")) << c.why << ": the variable wins";
+    }
+    std::ifstream file(log, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> lines = Lines(text.str());
+    ASSERT_FALSE(lines.empty()) << c.why << ": no log at " << log;
+    EXPECT_EQ(lines[1].rfind("==== launch 20", 0), 0u) << c.why << ": " << lines[1];
+    auto at = lines.begin();
+    for (const std::string& expected : c.lines) {
+      at = std::find(at, lines.end(), expected);
+      ASSERT_TRUE(at != lines.end()) << c.why << ": no \"" << expected << "\" in order in\n"
+                                     << text.str();
+    }
+    EXPECT_EQ(lines.back(), c.lines.back()) << c.why;
+  }
+}
+
+// A log that cannot be written changes nothing: the same exit code, the same output and the same
+// dialog as without one. And a second launch appends its own record.
+TEST_F(FailureTest, LaunchLogThatCannotBeWrittenChangesNothing) {
+  for (const char* mode : {"throw", "return"}) {
+    FailingApp plain;
+    plain.app().WriteProbeSettings("JRE Path=" + OldestJdk().home + "\n", "fixture.app.Fails");
+    const LaunchResult without = plain.Run({mode});
+
+    FailingApp logged;
+    logged.app().WriteProbeSettings("JRE Path=" + OldestJdk().home + "\n[Diagnostics]\nLog File=" +
+                                        (logged.app().folder() / "afile/launch.log") + "\n",
+                                    "fixture.app.Fails");
+    logged.app().folder().Write("afile", "a file where the log's folder would be");
+    const LaunchResult with = logged.Run({mode});
+    EXPECT_EQ(with.exitCode, without.exitCode) << mode;
+    EXPECT_EQ(with.out, without.out) << mode;
+    EXPECT_EQ(with.err, without.err) << mode;
+    EXPECT_EQ(logged.DialogText(), plain.DialogText()) << mode;
+  }
+
+  FailingApp twice;
+  twice.app().WriteProbeSettings("JRE Path=" + OldestJdk().home + "\n", "fixture.app.Fails");
+  const std::string log = twice.app().folder() / "launch.log";
+  twice.Run({"return"}, true, {{"JLAUNCH_LOG", log}});
+  twice.Run({"exit", "3"}, true, {{"JLAUNCH_LOG", log}});
+  std::ifstream file(log, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(Count(text.str(), "==== launch "), 2u) << text.str();
+  EXPECT_LT(text.str().find("exit code: 0"), text.str().find("exit code: 3")) << text.str();
 }
 
 }  // namespace
