@@ -769,6 +769,38 @@ def _(c):
                 "described first, then shown, then detached: %r" % record[-30:])
 
 
+@case("launch log: made with its folders, the launch recorded; one that cannot be written changes nothing")
+def _(c):
+    box = msg.main_exception("java.lang.RuntimeException: thrown by main")
+    sections = settings(params="-Dfixture.throw=1")
+    sections["Diagnostics"] = {"Log File": "$APPDIR\\logs\\new\\launch.log"}
+    home = c.private_app(sections)
+    done = launch(c.arch, home / "app.exe")
+    c.expect_failure(done, box)
+    log = home / "logs" / "new" / "launch.log"
+    if not c.check(log.exists(), "no log at %s" % log):
+        return
+    lines = log.read_bytes().decode("latin-1").splitlines()
+    expected = ["VM options given:", "  -Dfixture.throw=1", "VM created",
+                "main called: com/example/App",
+                "ended: main threw java.lang.RuntimeException: thrown by main", "message shown:",
+                "exit code: -1"]
+    at = 0
+    for line in expected:
+        at = lines.index(line, at) if line in lines[at:] else -1
+        if not c.check(at >= 0, "no %r in order in the log:\n%s" % (line, "\n".join(lines))):
+            return
+    c.check(lines[1].startswith("==== launch 20"), "no header: %r" % lines[:2])
+    # A file where the log's folder would be: the same box and exit code, nothing else.
+    blocked = c.folder / "blocked"
+    blocked.mkdir()
+    exe = c.app(sections, folder=blocked)
+    make_jre(c.arch, blocked)
+    (blocked / "logs").write_bytes(b"a file")
+    done = launch(c.arch, exe)
+    c.expect_failure(done, box)
+
+
 # ---- JVM library loading -------------------------------------------------------------------------
 
 
