@@ -298,6 +298,38 @@ def _(c, name, params, show, box):
     c.expect_clean_record(bed.record_of(folder))
 
 
+# (name, VM parameters, what the VM printed as it was passed on, the message)
+VM_WORDS = [
+    ("an option the VM refuses, in its words", "--no-such-option",
+     "Unrecognized option: --no-such-option\n",
+     msg.create_with("Unrecognized option: --no-such-option")),
+    ("the VM ends the process while created", "-Dfixture.abort=1", msg.HEAP_NOT_RESERVED,
+     msg.create_with(msg.HEAP_NOT_RESERVED)),
+]
+
+
+@bed.table("the VM's words", [
+    ("%s: %s" % (name, case), name, params, printed, text)
+    for name in FLAVOURS for case, params, printed, text in VM_WORDS])
+def _(c, name, params, printed, text):
+    folder = c.folder / "app"
+    folder.mkdir(parents=True)
+    shutil.copy(flavour(c.arch, name), folder / "app.exe")
+    bed.write_ini(folder / "app.ini", bed.settings(params=params))
+    bed.make_jre(c.arch, folder)
+    done = bed.launch(c.arch, folder / "app.exe")
+    # Through the VM's own C runtime, whose text-mode stream ends its lines with CR LF.
+    printed = printed.replace("\n", "\r\n")
+    if "console" in name:
+        # What the VM printed, as it always reached standard error, then the message.
+        c.equal(done.boxes, [], "message boxes")
+        c.expect_exit(done, -1)
+        c.equal(done.stderr, printed + msg.on_stderr(text), "standard error")
+    else:
+        c.expect_failure(done, text)
+        c.equal(done.stderr, printed, "standard error: what the VM printed, passed on")
+
+
 @bed.case("console twin: the splash window shows as in the GUI executable")
 def _(c):
     exe, bmp = splash.app_with_splash(c)
