@@ -3,6 +3,7 @@
 #include "launcher/java_launcher.h"
 
 #include "launcher/error_report.h"
+#include "launcher/launch_log.h"
 
 CJavaLauncher::CJavaLauncher() = default;
 
@@ -42,6 +43,7 @@ void CJavaLauncher::ShutDown() {
 
 bool CJavaLauncher::Prepare() {
   ParseCommandLine();
+  StartLaunchLog(*this);
   if (!IsSplashSuppressed() && !ShowSplash()) return false;
   if (!ReadSettings()) return false;
   return LocateJre() && CompleteVmOptions();
@@ -66,5 +68,6 @@ int LaunchApplication() {
     if (CJavaLauncher::StartUp() && launcher.Prepare()) exitCode = launcher.Run();
   }
   CJavaLauncher::ShutDown();
+  LogLaunchEnd(exitCode);
   return exitCode;
 }

@@ -48,6 +48,8 @@ class CJavaLauncher {
   // The settings file's path for a stage that reads it, reported to the observer.
   bool OpenSettings(CString& file) const;
   bool ReadSettings();
+  // The keys of failure reports and the launch log (settings/diagnostics_settings.cpp).
+  bool ReadDiagnosticsSettings(const CString& file);
   // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
   // when the value uses it. False (reported) when the folder cannot be had.
   bool ExpandAppDirIn(CString& value) const;
@@ -73,8 +75,16 @@ class CJavaLauncher {
 
   // VM host (vm/java_vm.cpp, vm/main_invocation.cpp).
   bool LoadJvmLibrary();
+  // Creates the VM with the hooks and `options`; on failure (reported by no one) `vmSaid` holds
+  // what the VM printed, for the caller's message. Should the VM end the process instead, the
+  // failure message is shown first.
+  bool TryCreateVM(const CStringArray& options, CString& vmSaid);
+  // TryCreateVM with the launch's options; a failure is reported with what the VM said.
   bool CreateVM();
   bool InvokeMain();
+  // Shows what `thrown` (out of main, already described on standard error) is, in the flavours
+  // that show boxes, unless the settings turn it off (vm/exception_report.cpp).
+  void ReportMainException(jthrowable thrown);
   jstring NewJavaString(const CString& text);
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
@@ -109,6 +119,8 @@ class CJavaLauncher {
   // components when neither tells.
   JreVersion runtimeVersion;
   CreateJavaVMFunction createJavaVM = nullptr;
+  // [Display] Show Exceptions: whether an exception out of main is shown in a box.
+  bool showExceptions = true;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
 
@@ -121,7 +133,14 @@ class CJavaLauncher {
   jmethodID stringFromBytes_ = nullptr;
   jmethodID stringFromBytesAndCharset_ = nullptr;
   jobject nativeCharset_ = nullptr;
+  // The pieces of the exception message (vm/exception_report.cpp).
+  bool NativeText(jstring text, CString& native);
+  bool DescribeObject(jobject object, jmethodID toString, CString& text);
+  bool DescribeMainException(jthrowable thrown, CString& text);
 };
+
+// The message of a failed creation: the fixed text, then what the VM said (vm/java_vm.cpp).
+CString CreationFailedMessage(const CString& vmSaid);
 
 // The whole launch: start-up, the stages, the teardown. Returns the process exit code (0 or -1).
 int LaunchApplication();

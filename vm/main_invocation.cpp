@@ -1,6 +1,7 @@
 // Calling the main class's main: the class found, the arguments as Java strings, the detach.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ bool CJavaLauncher::InvokeMain() {
     env->ExceptionDescribe();
     return false;
   }
+  LogMainCalled(mainClass);
   OnMainCalled();
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
   OnMainReturned(env->ExceptionCheck() == JNI_TRUE);
@@ -130,8 +132,9 @@ bool CJavaLauncher::InvokeMain() {
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.
   bool mainThrew = false;
-  if (env->ExceptionOccurred()) {
+  if (jthrowable thrown = env->ExceptionOccurred()) {
     env->ExceptionDescribe();
+    ReportMainException(thrown);
     mainThrew = true;
   }
   const bool detached = javaVM->DetachCurrentThread() == 0;

@@ -24,10 +24,32 @@ LOAD_START = LOAD_PREFIX + "%s (errno = "
 NO_EXPORT = "Windows exception: cannot find CreateJavaVM JNI (errno = %d).\n"
 COM_FAILED = "COM error: failed to initialize (errno = %d).\n"
 CREATE = "JNI exception: failed to create the Java VM.\n"
+
+
+# What a VM prints when it cannot reserve its heap (the fixture's words for it), before it ends the
+# process itself.
+HEAP_NOT_RESERVED = ("Error occurred during initialization of VM\n"
+                     "Could not reserve enough space for 4194304KB object heap\n")
+
+
+def create_with(vm_said):
+    """CREATE followed, after a blank line, by what the VM printed while it was being created."""
+    return CREATE + "\n" + vm_said.strip() + "\n"
+
+
 # %s: the main class in slash form.
 LOAD_MAIN = "Failed to load Main Class: %s.\n"
 MAIN_CLASS = "Could not find the main class %s.\n"
 NO_MAIN = "No main method found in specified class.\n"
+
+
+def main_exception(description, cause=None, frames=10, more=True):
+    """The box for an exception out of main as the fixture JVM throws it: the description, its
+    first frames, and the innermost cause."""
+    text = description + "\n"
+    text += "".join("\tat demo.Main.step%d(Main.java:%d)\n" % (i, 10 + i) for i in range(frames))
+    text += "\t...\n" if more else ""
+    return text + ("Caused by: %s\n" % cause if cause else "")
 
 
 def on_stderr(text):

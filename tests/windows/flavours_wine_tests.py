@@ -260,6 +260,76 @@ def _(c):
             "no description on standard error: %r" % err)
 
 
+# (name, VM parameters, Show Exceptions value or None, the GUI executables' box or None)
+EXCEPTIONS = [
+    ("with causes: its description, ten frames, the innermost cause", "-Dfixture.throw=cause",
+     None, msg.main_exception("java.lang.RuntimeException: thrown by main",
+                              "java.io.FileNotFoundException: app.cfg (No such file)")),
+    ("a description that throws: the class name alone", "-Dfixture.throw=badtostring", None,
+     "java.lang.RuntimeException\n"),
+    ("Show Exceptions=false: no box", "-Dfixture.throw=1", "false", None),
+    ("Show Exceptions=yes: the box", "-Dfixture.throw=1", "yes",
+     msg.main_exception("java.lang.RuntimeException: thrown by main")),
+]
+
+
+@bed.table("exception out of main", [
+    ("%s: %s" % (name, case), name, params, show, box)
+    for name in FLAVOURS for case, params, show, box in EXCEPTIONS])
+def _(c, name, params, show, box):
+    folder = c.folder / "app"
+    folder.mkdir(parents=True)
+    shutil.copy(flavour(c.arch, name), folder / "app.exe")
+    sections = bed.settings(params=params)
+    if show is not None:
+        sections["Display"] = {"Show Exceptions": show}
+    bed.write_ini(folder / "app.ini", sections)
+    bed.make_jre(c.arch, folder)
+    done = bed.launch(c.arch, folder / "app.exe")
+    # The console executables keep to standard error, where the VM described it.
+    if box and "console" not in name:
+        c.expect_failure(done, box)
+    else:
+        c.equal(done.boxes, [], "message boxes")
+        c.expect_exit(done, -1)
+    c.check('Exception in thread "main" java.lang.RuntimeException' in done.stderr,
+            "no description on standard error: %r" % done.stderr[-300:])
+    c.check("at demo.Main.step0" not in done.stderr, "the box's text went to standard error too")
+    c.expect_clean_record(bed.record_of(folder))
+
+
+# (name, VM parameters, what the VM printed as it was passed on, the message)
+VM_WORDS = [
+    ("an option the VM refuses, in its words", "--no-such-option",
+     "Unrecognized option: --no-such-option\n",
+     msg.create_with("Unrecognized option: --no-such-option")),
+    ("the VM ends the process while created", "-Dfixture.abort=1", msg.HEAP_NOT_RESERVED,
+     msg.create_with(msg.HEAP_NOT_RESERVED)),
+]
+
+
+@bed.table("the VM's words", [
+    ("%s: %s" % (name, case), name, params, printed, text)
+    for name in FLAVOURS for case, params, printed, text in VM_WORDS])
+def _(c, name, params, printed, text):
+    folder = c.folder / "app"
+    folder.mkdir(parents=True)
+    shutil.copy(flavour(c.arch, name), folder / "app.exe")
+    bed.write_ini(folder / "app.ini", bed.settings(params=params))
+    bed.make_jre(c.arch, folder)
+    done = bed.launch(c.arch, folder / "app.exe")
+    # Through the VM's own C runtime, whose text-mode stream ends its lines with CR LF.
+    printed = printed.replace("\n", "\r\n")
+    if "console" in name:
+        # What the VM printed, as it always reached standard error, then the message.
+        c.equal(done.boxes, [], "message boxes")
+        c.expect_exit(done, -1)
+        c.equal(done.stderr, printed + msg.on_stderr(text), "standard error")
+    else:
+        c.expect_failure(done, text)
+        c.equal(done.stderr, printed, "standard error: what the VM printed, passed on")
+
+
 @bed.case("console twin: the splash window shows as in the GUI executable")
 def _(c):
     exe, bmp = splash.app_with_splash(c)
