@@ -9,6 +9,7 @@
 #include "base/string_array.h"
 #include "platform/platform.h"
 #include "settings/jre_version.h"
+#include "settings/user_options.h"
 
 class CSplashScreenWindow;
 class CLaunchObserver;
@@ -38,6 +39,8 @@ class CJavaLauncher {
   // Argument lists (launcher/arguments.cpp).
   void ParseCommandLine();
   bool IsSplashSuppressed() const;
+  // Puts the settings' "Main Arguments" in front of the command line's arguments.
+  bool ReadMainArguments(const CString& settingsFile);
 
   // Settings file (settings/settings_file.cpp).
   bool GetModulePath(CString& path) const;
@@ -46,15 +49,17 @@ class CJavaLauncher {
   void SetModulePath(const CString& path) { modulePath_ = path; }
   bool GetSettingsFilePath(CString& path) const;
   bool ReadSettings();
-  // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
-  // when the value uses it. False (reported) when the folder cannot be had.
-  bool ExpandAppDirIn(CString& value) const;
-  // Expands what a settings value of `key` may name (the launcher's folder, today); false
-  // (reported, naming the key) when something it names cannot be had. Every key that takes a path
-  // or options goes through here.
+  // Expands the tokens a settings value of `key` may use ($APPDIR, the user's folders,
+  // environment variables: settings/setting_tokens.h), asking only for those it uses; false
+  // (reported, naming the key and the token) when something it names cannot be had. Every key
+  // that takes a path or options goes through here.
   bool ExpandSettingValue(const char* key, CString& value) const;
   // The VM options that depend on the chosen runtime, added once it is known (after LocateJre).
   bool CompleteVmOptions();
+  // Its parts (settings/user_options.cpp), each reading its own key of `settingsFile`.
+  bool AddHeapShareOption(const CString& settingsFile);
+  bool AddVersionedVmParameters(const CString& settingsFile);
+  bool AddUserOptions(const CString& settingsFile);
   CString DescribeRequiredVersion() const;
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
@@ -100,6 +105,8 @@ class CJavaLauncher {
   // components when neither tells.
   JreVersion runtimeVersion;
   CreateJavaVMFunction createJavaVM = nullptr;
+  // The user's options file and where its options sit in vmOptions.
+  UserOptions userOptions;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
 

@@ -222,7 +222,7 @@ bool CJavaLauncher::ShowSplash() {
   CString bitmapPath = ReadIniString(file, kDisplaySection, kSplashScreenKey);
   const CString shadowValue = ReadIniString(file, kDisplaySection, kSplashShadowKey);
   if (bitmapPath.IsEmpty()) return true;
-  if (!ExpandAppDirIn(bitmapPath)) return false;
+  if (!ExpandSettingValue(kSplashScreenKey, bitmapPath)) return false;
   const long waitMs =
       ParseSplashWait(ReadIniString(file, kDisplaySection, kSplashWaitKey).GetString());
   splash = new CSplashScreenWindow();

@@ -235,6 +235,9 @@ void Examine(Report& report) {
         {"jrePath", kJreSection, kJrePathKey, "", false},
         {"splashScreen", kDisplaySection, kSplashScreenKey, "", false},
         {"splashScreenShadow", kDisplaySection, kSplashShadowKey, "", false},
+        {"mainArguments", kJreSection, kMainArgumentsKey, "", false},
+        {"maximumHeapPercent", kJreSection, kMaximumHeapPercentKey, "", false},
+        {"userOptionsFile", kJreSection, kUserOptionsFileKey, "", false},
     };
     for (Setting& setting : report.settings) {
       setting.raw = Str(ReadIniString(settingsFile, setting.section, setting.key));
@@ -264,6 +267,11 @@ void Examine(Report& report) {
     platform::SetRuntimeListingBits(report.launcherHeaders.bits);
     launcher.observer = &report.watcher;
     report.located = launcher.LocateJre();
+    // The options as the VM would get them: with what the chosen runtime and the user add.
+    if (report.located) {
+      report.located = launcher.CompleteVmOptions();
+      report.vmOptions = ToList(launcher.vmOptions);
+    }
     // The sources the launcher did not get to (all of them when an explicit or private runtime
     // was found), listed by the same function with their verdicts, for the whole picture.
     int firstUnread = 0;
