@@ -14,8 +14,8 @@ struct FolderToken {
 };
 // No token is the start of another one, so the first that matches is the one written.
 const FolderToken kFolderTokens[] = {
-    {"$APPDIR", SettingFolder::kAppDir},         {"$USERCONFIG", SettingFolder::kUserConfig},
-    {"$USERDATA", SettingFolder::kUserData},     {"$USERCACHE", SettingFolder::kUserCache},
+    {"$APPDIR", SettingFolder::kAppDir},     {"$USERCONFIG", SettingFolder::kUserConfig},
+    {"$USERDATA", SettingFolder::kUserData}, {"$USERCACHE", SettingFolder::kUserCache},
     {"$USERHOME", SettingFolder::kUserHome},
 };
 const char kEnvironmentStart[] = "${env:";

@@ -1,6 +1,7 @@
 // The user's folders as the XDG base directory conventions place them, and the environment, on
 // POSIX systems.
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -32,7 +33,10 @@ bool GetUserFolder(UserFolder folder, CString& path) {
   }
   const char* home = std::getenv("HOME");
   if (!home || !home[0]) return false;
-  path = CString(home) + rule.underHome;
+  // "/home/u/" gives "/home/u/.config", not a doubled separator; "/" gives "/.config".
+  size_t length = std::strlen(home);
+  while (length > 0 && home[length - 1] == '/') --length;
+  path = CString(home, static_cast<int>(length)) + rule.underHome;
   return true;
 }
 

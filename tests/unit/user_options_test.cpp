@@ -29,7 +29,8 @@ TEST(UserOptionLines, OneOptionPerLineTrimmedWithCommentsSkipped) {
       {"-Dtitle=a  b c\n", {"-Dtitle=a  b c"}, "blanks inside kept"},
       {"\"-Dq=a b\"\n", {"\"-Dq=a b\""}, "no quote rules"},
       {"# comment\n\n   \n  # indented comment\n-Da=1 # not a comment\n",
-       {"-Da=1 # not a comment"}, "comments and empty lines"},
+       {"-Da=1 # not a comment"},
+       "comments and empty lines"},
       {"", {}, "empty file"},
       {"\n\r\n", {}, "only line ends"},
       {"-Dname=gr\xC3\xBC\xC3\x9F\n", {"-Dname=gr\xC3\xBC\xC3\x9F"}, "bytes kept"},
@@ -50,9 +51,8 @@ TEST(HeapPercent, OnlyWholeNumbersFromOneToNinety) {
   const struct {
     const char* text;
     int expected;  // 0: ignored
-  } cases[] = {{"1", 1}, {"25", 25}, {"90", 90}, {"05", 5}, {"0", 0},  {"91", 0},
-               {"100", 0}, {"-5", 0}, {"25%", 0}, {"2.5", 0}, {"", 0},  {"x", 0},
-               {"+25", 0}, {"025", 0}};
+  } cases[] = {{"1", 1},  {"25", 25}, {"90", 90}, {"05", 5}, {"0", 0}, {"91", 0},  {"100", 0},
+               {"-5", 0}, {"25%", 0}, {"2.5", 0}, {"", 0},   {"x", 0}, {"+25", 0}, {"025", 0}};
   for (const auto& c : cases) {
     int percent = 0;
     const bool valid = ParseHeapPercent(c.text, percent);
@@ -75,9 +75,9 @@ TEST(HeapPercent, ShareOfMemoryInMegabytesWithTheThirtyTwoBitCap) {
       {50, 3 * gib + 512 * 1024 * 1024ULL, 64, "-Xmx1792m"},
       {90, 64 * gib, 64, "-Xmx58982m"},
       {25, 2 * gib, 32, "-Xmx512m"},
-      {50, 16 * gib, 32, "-Xmx1024m"},  // capped
+      {50, 16 * gib, 32, "-Xmx1024m"},                        // capped
       {90, 1024ULL * 1024 * 1024 * 1024, 64, "-Xmx943718m"},  // a terabyte, no overflow
-      {1, 1024 * 1024, 64, "-Xmx1m"},  // never zero
+      {1, 1024 * 1024, 64, "-Xmx1m"},                         // never zero
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(HeapShareOption(c.percent, c.physical, HeapCapMegabytes(c.bits)).GetString(),
