@@ -3,6 +3,8 @@
 #include "launcher/arguments.h"
 
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
+#include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "base/text.h"
 
@@ -63,7 +65,7 @@ void SplitCommandLine(const CString& commandLine, CStringArray& arguments) {
   if (arguments.GetSize() > firstNew) arguments.RemoveAt(firstNew);
 }
 
-void CJavaLauncher::ParseCommandLine() {
+void ReadProcessArguments(CStringArray& arguments) {
   CString wholeLine;
   CStringArray split;
   if (platform::ReadCommandLine(wholeLine, split)) {
@@ -73,19 +75,27 @@ void CJavaLauncher::ParseCommandLine() {
   }
 }
 
+void CJavaLauncher::ParseCommandLine() { ReadProcessArguments(arguments); }
+
 bool CJavaLauncher::IsSplashSuppressed() const {
   return arguments.Find("-nosplash") >= 0 || arguments.Find("/nosplash") >= 0;
 }
 
 bool CJavaLauncher::ReadMainArguments(const CString& settingsFile) {
   const CString text = ReadIniString(settingsFile, kJreSection, kMainArgumentsKey);
-  if (text.IsEmpty()) return true;
+  if (text.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kMainArgumentsKey, text, {});
+    return true;
+  }
   // Split as the VM parameters are, each word expanded on its own so that a folder with blanks
   // stays one argument.
   CStringArray all;
   TokenizeArguments(text, all);
   for (int i = 0; i < all.GetSize(); ++i) {
     if (!ExpandSettingValue(kMainArgumentsKey, all[i])) return false;
+  }
+  if (observer) {
+    observer->SettingRead(kJreSection, kMainArgumentsKey, text, SettingValue::List(all));
   }
   for (int i = 0; i < arguments.GetSize(); ++i) all.Add(arguments[i]);
   arguments = all;

@@ -48,6 +48,8 @@ class CJavaLauncher {
   // diagnostic tool examines another executable.
   void SetModulePath(const CString& path) { modulePath_ = path; }
   bool GetSettingsFilePath(CString& path) const;
+  // The settings file's path for a stage that reads it, reported to the observer.
+  bool OpenSettings(CString& file) const;
   bool ReadSettings();
   // Expands the tokens a settings value of `key` may use ($APPDIR, the user's folders,
   // environment variables: settings/setting_tokens.h), asking only for those it uses; false
@@ -82,6 +84,9 @@ class CJavaLauncher {
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
   // Splash screen (splash/splash_window.cpp).
+  // The splash's settings: the bitmap's path ($APPDIR expanded; empty: no splash), the shadow, and
+  // the wait in milliseconds (read only with a bitmap). False (reported) when $APPDIR fails.
+  bool ReadSplashSettings(CString& bitmapPath, bool& shadow, long& waitMs) const;
   bool ShowSplash();
   // main is about to be called (the splash's wait, when one is set, starts).
   void OnMainCalled();

@@ -4,6 +4,7 @@
 
 #include "launcher/arguments.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "settings/settings_extensions.h"
 #include "settings/settings_file.h"
 
@@ -88,14 +89,34 @@ CString VersionedParametersKey(int feature) {
 
 bool CJavaLauncher::AddHeapShareOption(const CString& settingsFile) {
   const CString text = ReadIniString(settingsFile, kJreSection, kMaximumHeapPercentKey);
-  if (text.IsEmpty()) return true;
+  if (text.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kMaximumHeapPercentKey, text, {});
+    return true;
+  }
   int percent = 0;
   unsigned long long physical = 0;
   // An invalid share is no reason to refuse the launch: the vendor's own options still hold.
-  if (!ParseHeapPercent(text, percent) || !platform::GetPhysicalMemorySize(physical)) return true;
+  if (!ParseHeapPercent(text, percent)) {
+    if (observer) {
+      observer->SettingRead(kJreSection, kMaximumHeapPercentKey, text,
+                            SettingValue::Text("ignored: not a whole number from 1 to 90"));
+    }
+    return true;
+  }
+  if (!platform::GetPhysicalMemorySize(physical)) {
+    if (observer) {
+      observer->SettingRead(kJreSection, kMaximumHeapPercentKey, text,
+                            SettingValue::Text("ignored: the system does not tell its memory"));
+    }
+    return true;
+  }
   const int launcherBits = static_cast<int>(sizeof(void*) * 8);
+  const CString option = HeapShareOption(percent, physical, HeapCapMegabytes(launcherBits));
   // Right after the class path, so that an -Xmx of the vendor or the user comes later and wins.
-  vmOptions.InsertAt(1, HeapShareOption(percent, physical, HeapCapMegabytes(launcherBits)));
+  vmOptions.InsertAt(1, option);
+  if (observer) {
+    observer->SettingRead(kJreSection, kMaximumHeapPercentKey, text, SettingValue::Text(option));
+  }
   return true;
 }
 
@@ -113,20 +134,31 @@ bool CJavaLauncher::AddVersionedVmParameters(const CString& settingsFile) {
     }
     RewriteModuleOptions(added);
     for (int i = 0; i < added.GetSize(); ++i) vmOptions.Add(added[i]);
+    if (observer) {
+      observer->SettingRead(kJreSection, key.GetString(), parameters, SettingValue::List(added));
+    }
   }
   return true;
 }
 
 bool CJavaLauncher::AddUserOptions(const CString& settingsFile) {
-  CString path = ReadIniString(settingsFile, kJreSection, kUserOptionsFileKey);
-  if (path.IsEmpty()) return true;
+  const CString raw = ReadIniString(settingsFile, kJreSection, kUserOptionsFileKey);
+  if (raw.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kUserOptionsFileKey, raw, {});
+    return true;
+  }
+  CString path = raw;
   if (!ExpandSettingValue(kUserOptionsFileKey, path)) return false;
+  if (observer) {
+    observer->SettingRead(kJreSection, kUserOptionsFileKey, raw, SettingValue::Text(path));
+  }
   userOptions.path = path;
   // Set even when the file is missing: the application may offer to write it.
   vmOptions.Add(CString("-D") + kUserOptionsFileProperty + "=" + path);
   userOptions.first = vmOptions.GetSize();
   if (!platform::FileExists(path.GetString())) {
     userOptions.state = UserOptionsState::kMissing;
+    if (observer) observer->UserOptionsRead(path, "missing", CStringArray());
     return true;
   }
   std::string bytes;
@@ -135,10 +167,14 @@ bool CJavaLauncher::AddUserOptions(const CString& settingsFile) {
   if (!platform::ReadFileBytes(path.GetString(), bytes) ||
       !platform::ConvertUtf8ToNative(WithoutByteOrderMark(bytes), text)) {
     userOptions.state = UserOptionsState::kUnreadable;
+    if (observer) observer->UserOptionsRead(path, "unreadable, ignored", CStringArray());
     return true;
   }
-  ParseUserOptionLines(text, vmOptions);
+  CStringArray options;
+  ParseUserOptionLines(text, options);
+  for (int i = 0; i < options.GetSize(); ++i) vmOptions.Add(options[i]);
   userOptions.state = UserOptionsState::kRead;
-  userOptions.count = vmOptions.GetSize() - userOptions.first;
+  userOptions.count = options.GetSize();
+  if (observer) observer->UserOptionsRead(path, "read", options);
   return true;
 }

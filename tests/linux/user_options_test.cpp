@@ -129,11 +129,15 @@ TEST(SettingTokens, UserFoldersWithAndWithoutTheXdgVariables) {
        {{"HOME", h}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
        {h + "/.config/a", h + "/.local/share/a", h + "/.cache/a", h + "/a"}},
       {"XDG variables, one with a trailing slash",
-       {{"HOME", h}, {"XDG_CONFIG_HOME", "/x/conf/"}, {"XDG_DATA_HOME", "/x/data"},
+       {{"HOME", h},
+        {"XDG_CONFIG_HOME", "/x/conf/"},
+        {"XDG_DATA_HOME", "/x/data"},
         {"XDG_CACHE_HOME", "/x/cache"}},
        {"/x/conf/a", "/x/data/a", "/x/cache/a", h + "/a"}},
       {"a relative XDG variable is ignored",
-       {{"HOME", h + "/"}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_DATA_HOME", ""},
+       {{"HOME", h + "/"},
+        {"XDG_CONFIG_HOME", "rel"},
+        {"XDG_DATA_HOME", ""},
         {"XDG_CACHE_HOME", ""}},
        {h + "/.config/a", h + "/.local/share/a", h + "/.cache/a", h + "/a"}},
   };
@@ -203,8 +207,8 @@ TEST(HeapShare, ShareOfPhysicalMemoryUnlessAnExplicitXmxWins) {
   } cases[] = {
       {"five percent", "Maximum Heap Percent=5\n", "", physicalMegabytes * 5 / 100 * 8 / 10,
        physicalMegabytes * 5 / 100},
-      {"the vendor's -Xmx wins", "Maximum Heap Percent=5\nVirtual Machine Parameters=-Xmx40m\n",
-       "", 30, 40},
+      {"the vendor's -Xmx wins", "Maximum Heap Percent=5\nVirtual Machine Parameters=-Xmx40m\n", "",
+       30, 40},
       {"the user's -Xmx wins", "Maximum Heap Percent=5\nUser Options File=$APPDIR/u.options\n",
        "-Xmx56m\n", 45, 56},
   };
@@ -221,8 +225,7 @@ TEST(HeapShare, ShareOfPhysicalMemoryUnlessAnExplicitXmxWins) {
     // Right after the class path: before every option the vendor or the user gives.
     const std::vector<std::string> options = Options(result);
     ASSERT_FALSE(options.empty());
-    EXPECT_EQ(options.front(), "-Xmx" + std::to_string(physicalMegabytes * 5 / 100) + "m")
-        << c.why;
+    EXPECT_EQ(options.front(), "-Xmx" + std::to_string(physicalMegabytes * 5 / 100) + "m") << c.why;
   }
   // Invalid shares are ignored: the VM gets no -Xmx of the launcher's.
   for (const char* invalid : {"0", "95", "25%", "x"}) {
