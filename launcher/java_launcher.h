@@ -78,7 +78,16 @@ class CJavaLauncher {
 
   // VM host (vm/java_vm.cpp, vm/main_invocation.cpp).
   bool LoadJvmLibrary();
+  // Creates the VM with the hooks and `options`; on failure (reported by no one) `vmSaid` holds
+  // what the VM printed, for the caller's message. Should the VM end the process instead, the
+  // failure message is shown first.
+  bool TryCreateVM(const CStringArray& options, CString& vmSaid);
+  // TryCreateVM with the launch's options; a failure is reported with what the VM said.
   bool CreateVM();
+  // CreateVM when the user's options file gave options: should the VM refuse them, it is created
+  // again without them and the user is told once (vm/user_options_retry.cpp).
+  bool CreateVMWithUserOptions();
+  bool RestoreClassPathAfterRetry();
   bool InvokeMain();
   jstring NewJavaString(const CString& text);
   jobjectArray NewJavaStringArray(const CStringArray& list);
@@ -112,6 +121,8 @@ class CJavaLauncher {
   CreateJavaVMFunction createJavaVM = nullptr;
   // The user's options file and where its options sit in vmOptions.
   UserOptions userOptions;
+  // Said after the fixed text when the VM ends the process during creation: the likely cause.
+  CString creationAbortNote;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
 
@@ -125,6 +136,10 @@ class CJavaLauncher {
   jmethodID stringFromBytesAndCharset_ = nullptr;
   jobject nativeCharset_ = nullptr;
 };
+
+// The message of a failed creation: the fixed text, then what the VM said (vm/java_vm.cpp).
+// `note`, when given, follows the fixed text (the likely cause).
+CString CreationFailedMessage(const CString& vmSaid, const CString& note = CString());
 
 // The whole launch: start-up, the stages, the teardown. Returns the process exit code (0 or -1).
 int LaunchApplication();

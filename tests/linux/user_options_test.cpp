@@ -113,6 +113,53 @@ TEST_F(UserOptionsTest, MissingOrUnreadableFileLeavesTheVendorsOptions) {
   }
 }
 
+TEST_F(UserOptionsTest, RefusedUserOptionsAreLeftOutAndTheUserIsToldOnce) {
+  struct Case {
+    const char* bad;
+    const char* vmSays;
+  } cases[] = {
+      {"-XX:+NoSuchFlag", "NoSuchFlag"},
+      {"-XX:MaxHeapFreeRatio=101", "MaxHeapFreeRatio"},
+  };
+  const std::string told = "The Java VM did not accept the options in the user options file " +
+                           optionsPath() + ", so the application starts without them.\n";
+  for (const InstalledJdk& jdk : InstalledJdks()) {
+    for (const Case& c : cases) {
+      WriteFile(optionsPath(), std::string("-Dwho=user\n-Xmx40m\n") + c.bad + "\n");
+      app.WriteProbeSettings("JRE Path=" + jdk.home +
+                             "\nVirtual Machine Parameters=-Dwho=vendor -Dprobe.props=who\n"
+                             "User Options File=$USERCONFIG/Acme/app.options\n");
+      const LaunchResult result =
+          app.Run({"arg"}, {{"HOME", home.path()}, {"XDG_CONFIG_HOME", ""}});
+      const std::string where = jdk.version + " " + c.bad;
+      ASSERT_EQ(result.exitCode, 0) << where << result.err;
+      // The application ran, with its classes, on the vendor's options only.
+      EXPECT_TRUE(result.OutHas("main done")) << where;
+      EXPECT_TRUE(result.OutHas("arg0=" + Hex("arg"))) << where;
+      EXPECT_EQ(Property(result, "who"), "vendor") << where;
+      const size_t at = result.err.find(told);
+      ASSERT_NE(at, std::string::npos) << where << result.err;
+      EXPECT_NE(result.err.find(c.vmSays, at + told.size()), std::string::npos)
+          << where << ": what the VM said follows\n"
+          << result.err;
+      EXPECT_EQ(result.err.find(told, at + 1), std::string::npos) << "told once";
+    }
+  }
+}
+
+TEST_F(UserOptionsTest, AHeapTheVmCannotReserveNamesTheFileAsTheLikelyCause) {
+  WriteFile(optionsPath(), "-Xmx1000000g\n");
+  const LaunchResult result = Launch("-Dwho=vendor");
+  EXPECT_EQ(result.exitCode, 255) << result.err;
+  EXPECT_NE(result.err.find("JNI exception: failed to create the Java VM.\n"
+                            "The likely cause is an option in the user options file " +
+                            optionsPath() + ".\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("Could not reserve enough space"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("main done"), std::string::npos);
+}
+
 TEST(SettingTokens, UserFoldersWithAndWithoutTheXdgVariables) {
   InstallFolder app;
   TempFolder home;
