@@ -25,10 +25,9 @@ bool CJavaLauncher::RestoreClassPathAfterRetry() {
     return true;
   }
   jclass system = env->FindClass("java/lang/System");
-  jmethodID getProperty =
-      system ? env->GetStaticMethodID(system, "getProperty",
-                                      "(Ljava/lang/String;)Ljava/lang/String;")
-             : nullptr;
+  jmethodID getProperty = system ? env->GetStaticMethodID(system, "getProperty",
+                                                          "(Ljava/lang/String;)Ljava/lang/String;")
+                                 : nullptr;
   if (!getProperty) return false;
   jstring key = env->NewStringUTF("java.class.path");
   jstring classPath = NewJavaString(option.Mid(prefix));
@@ -47,15 +46,13 @@ bool CJavaLauncher::RestoreClassPathAfterRetry() {
   env->CallStaticObjectMethod(system, setProperty, key, classPath);
   if (env->ExceptionCheck()) return false;
   jclass loaderClass = env->FindClass("java/lang/ClassLoader");
-  jmethodID getLoader =
-      loaderClass ? env->GetStaticMethodID(loaderClass, "getSystemClassLoader",
-                                           "()Ljava/lang/ClassLoader;")
-                  : nullptr;
+  jmethodID getLoader = loaderClass ? env->GetStaticMethodID(loaderClass, "getSystemClassLoader",
+                                                             "()Ljava/lang/ClassLoader;")
+                                    : nullptr;
   jobject loader = getLoader ? env->CallStaticObjectMethod(loaderClass, getLoader) : nullptr;
   if (!loader) return false;
-  jmethodID append = env->GetMethodID(env->GetObjectClass(loader),
-                                      "appendToClassPathForInstrumentation",
-                                      "(Ljava/lang/String;)V");
+  jmethodID append = env->GetMethodID(
+      env->GetObjectClass(loader), "appendToClassPathForInstrumentation", "(Ljava/lang/String;)V");
   if (!append) return false;
   env->CallVoidMethod(loader, append, classPath);
   return !env->ExceptionCheck();
@@ -64,8 +61,8 @@ bool CJavaLauncher::RestoreClassPathAfterRetry() {
 bool CJavaLauncher::CreateVMWithUserOptions() {
   // Should the VM end the process itself (a heap it cannot reserve), there is no second try:
   // the message it shows names the file.
-  creationAbortNote = CString("The likely cause is an option in the user options file ") +
-                      userOptions.path + ".\n";
+  creationAbortNote =
+      CString("The likely cause is an option in the user options file ") + userOptions.path + ".\n";
   CString vmSaid;
   const bool created = TryCreateVM(vmOptions, vmSaid);
   creationAbortNote.Empty();

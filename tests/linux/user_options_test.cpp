@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,16 @@ long long MaxMemoryMegabytes(const LaunchResult& result) {
   return std::stoll(result.out.substr(at + 11)) / (1024 * 1024);
 }
 
-// The VM's own options (all but the class path) in their order.
+// The launcher's options as the VM lists them (all but the class path), in their order; the
+// Invocation API's hooks, which the VM lists by name, left out.
 std::vector<std::string> Options(const LaunchResult& result) {
   std::vector<std::string> options;
   std::string line;
   std::istringstream lines(result.out);
   while (std::getline(lines, line)) {
-    if (line.rfind("option=", 0) == 0) options.push_back(line.substr(7));
+    if (line.rfind("option=", 0) != 0) continue;
+    const std::string option = line.substr(7);
+    if (option != "vfprintf" && option != "exit" && option != "abort") options.push_back(option);
   }
   return options;
 }
