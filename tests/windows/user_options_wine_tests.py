@@ -9,6 +9,7 @@ The cases use the Wine test bed of wine_tests.py.
 
 Usage: user_options_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
+import json
 import os
 import shutil
 import sys
@@ -136,6 +137,34 @@ def _(c):
         c.equal(code, 0, flavour + ": exit code without the file (%r)" % err)
         c.equal(option_bytes(bed.record_of(runtime))[-1],
                 b"-Djlaunch.userOptionsFile=" + own + b"\\u.options", flavour + ": missing file")
+
+
+@bed.case(PREFIX + "jlaunch-check shows the user's file and the options as the VM gets them")
+def _(c):
+    exe, runtime = app(c, "jlaunch-console", settings(
+        "-Dwho=vendor", **{"User Options File": "$APPDIR\\u.options",
+                           "Maximum Heap Percent": "90",
+                           "Virtual Machine Parameters 8+": "-Dv8=1",
+                           "Virtual Machine Parameters 9+": "--add-opens x=y"}))
+    user_file = bed.winpath(exe.parent) + "\\u.options"
+    # A Java 8 runtime by its release file: the 8+ key applies, a 9+ key would not.
+    (runtime / "release").write_text('JAVA_VERSION="1.8.0_392"\n')
+    (exe.parent / "u.options").write_bytes(b"\xef\xbb\xbf-Dwho=user\r\n# c\r\n-Xmx300m\r\n")
+    code, _, err = run(exe)
+    c.equal(code, 0, "exit code (%r)" % err)
+    recorded = bed.options_of(bed.record_of(runtime))
+    done = bed.SESSION.run(["wine", str(c.arch.dir / "jlaunch-check.exe"), "--json",
+                            bed.winpath(exe)], check=False, lang=LANG)
+    report = json.loads(done.stdout.decode("utf-8"))
+    c.equal(report["settings"]["vmOptions"], recorded, "the tool's VM options")
+    c.equal(report["settings"]["userOptions"],
+            {"file": user_file, "state": "read", "options": ["-Dwho=user", "-Xmx300m"]},
+            "the user's file")
+    c.equal(report["settings"]["virtualMachineParameters8"]["value"], ["-Dv8=1"],
+            "a versioned key for the fixture runtime's version")
+    c.check("virtualMachineParameters9" not in report["settings"], "no 9+ key for Java 8")
+    c.check("-Dv8=1" in recorded and "--add-opens=x=y" not in recorded,
+            "the VM got the 8+ key only: %r" % recorded)
 
 
 @bed.case(PREFIX + "options the VM refuses are left out, the user told; an abort names the file")
