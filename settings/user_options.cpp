@@ -2,6 +2,8 @@
 // the helpers of the stage that adds them once the runtime is chosen.
 #include "settings/user_options.h"
 
+#include <cstring>
+
 #include "launcher/arguments.h"
 #include "launcher/java_launcher.h"
 #include "launcher/launch_observer.h"
@@ -25,8 +27,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
 std::string WithoutByteOrderMark(const std::string& bytes) {
-  if (bytes.compare(0, sizeof kByteOrderMark - 1, kByteOrderMark) == 0) {
-    return bytes.substr(sizeof kByteOrderMark - 1);
+  // No substr or compare at a position: their range checks would link the C++ runtime's
+  // exception texts into the launcher.
+  const size_t length = sizeof kByteOrderMark - 1;
+  if (bytes.size() >= length && std::memcmp(bytes.data(), kByteOrderMark, length) == 0) {
+    return std::string(bytes.data() + length, bytes.size() - length);
   }
   return bytes;
 }
