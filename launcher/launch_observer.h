@@ -27,7 +27,7 @@ struct SettingValue {
   SettingValue(const SettingValue& other);
   SettingValue& operator=(const SettingValue& other);
   ~SettingValue();
-  // Built only inside the stages' observer test; defined out of line (launcher/launch_record.cpp)
+  // Built only inside the stages' observer test; defined out of line (launcher/launch_observer.cpp)
   // so that the launcher carries one call per report, not the building.
   static SettingValue None() { return SettingValue(); }
   // An empty text is no value.
@@ -38,6 +38,7 @@ struct SettingValue {
   static SettingValue Number(long long number, const char* unit);
 };
 
+// Called on the launching thread only, in the order of the stages; an observer needs no lock.
 class CLaunchObserver {
  public:
   // ---- Settings ----

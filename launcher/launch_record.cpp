@@ -1,8 +1,6 @@
 // The launch records built from the stages' reports, and their text and JSON printers.
 #include "launcher/launch_record.h"
 
-#include <cstdio>
-
 #include "base/utf8.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
@@ -21,42 +19,6 @@ std::vector<FileProbe> Probe(const CString& folder, const char* const* names) {
 }
 
 }  // namespace
-
-SettingValue::SettingValue() = default;
-SettingValue::SettingValue(const SettingValue& other) = default;
-SettingValue& SettingValue::operator=(const SettingValue& other) = default;
-SettingValue::~SettingValue() = default;
-
-SettingValue SettingValue::Text(const CString& text) {
-  SettingValue value;
-  if (!text.IsEmpty()) {
-    value.kind = Kind::kText;
-    value.text = text;
-  }
-  return value;
-}
-
-SettingValue SettingValue::List(const CStringArray& items, int from) {
-  SettingValue value;
-  value.kind = Kind::kList;
-  for (int i = from; i < items.GetSize(); ++i) value.list.Add(items[i]);
-  return value;
-}
-
-SettingValue SettingValue::Flag(bool flag) {
-  SettingValue value;
-  value.kind = Kind::kFlag;
-  value.flag = flag;
-  return value;
-}
-
-SettingValue SettingValue::Number(long long number, const char* unit) {
-  SettingValue value;
-  value.kind = Kind::kNumber;
-  value.number = number;
-  value.text = unit;
-  return value;
-}
 
 bool DecisionRecord::PrivateRuntimeFound() const {
   for (const PrivateFolderRecord& folder : privateFolders) {
@@ -350,9 +312,10 @@ std::string JsonQuote(const std::string& text) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     } else {
       out += static_cast<char>(c);
     }
