@@ -13,6 +13,7 @@ class CStringArray {
   CString& operator[](int index) { return items_[static_cast<size_t>(index)]; }
   void Add(const CString& item) { items_.push_back(item); }
   void RemoveAt(int index) { items_.erase(items_.begin() + index); }
+  void InsertAt(int index, const CString& item) { items_.insert(items_.begin() + index, item); }
   void RemoveAll() { items_.clear(); }
 
   // Index of the first element equal (case-sensitively, as the platform compares) to `text`, or -1.

@@ -1,8 +1,11 @@
-// The argument lists: the command line and the VM parameters split by one tokenizing rule.
+// The argument lists: the command line, the settings' main arguments and the VM parameters split by
+// one tokenizing rule.
 #include "launcher/arguments.h"
 
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "platform/platform.h"
+#include "settings/settings_file.h"
 #include "base/text.h"
 
 namespace {
@@ -76,4 +79,25 @@ void CJavaLauncher::ParseCommandLine() { ReadProcessArguments(arguments); }
 
 bool CJavaLauncher::IsSplashSuppressed() const {
   return arguments.Find("-nosplash") >= 0 || arguments.Find("/nosplash") >= 0;
+}
+
+bool CJavaLauncher::ReadMainArguments(const CString& settingsFile) {
+  const CString text = ReadIniString(settingsFile, kJreSection, kMainArgumentsKey);
+  if (text.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kMainArgumentsKey, text, {});
+    return true;
+  }
+  // Split as the VM parameters are, each word expanded on its own so that a folder with blanks
+  // stays one argument.
+  CStringArray all;
+  TokenizeArguments(text, all);
+  for (int i = 0; i < all.GetSize(); ++i) {
+    if (!ExpandSettingValue(kMainArgumentsKey, all[i])) return false;
+  }
+  if (observer) {
+    observer->SettingRead(kJreSection, kMainArgumentsKey, text, SettingValue::List(all));
+  }
+  for (int i = 0; i < arguments.GetSize(); ++i) all.Add(arguments[i]);
+  arguments = all;
+  return true;
 }

@@ -9,6 +9,7 @@
 #include "base/string_array.h"
 #include "platform/platform.h"
 #include "settings/jre_version.h"
+#include "settings/user_options.h"
 
 class CSplashScreenWindow;
 class CLaunchObserver;
@@ -38,6 +39,8 @@ class CJavaLauncher {
   // Argument lists (launcher/arguments.cpp).
   void ParseCommandLine();
   bool IsSplashSuppressed() const;
+  // Puts the settings' "Main Arguments" in front of the command line's arguments.
+  bool ReadMainArguments(const CString& settingsFile);
 
   // Settings file (settings/settings_file.cpp).
   bool GetModulePath(CString& path) const;
@@ -50,15 +53,17 @@ class CJavaLauncher {
   bool ReadSettings();
   // The keys of failure reports and the launch log (settings/diagnostics_settings.cpp).
   bool ReadDiagnosticsSettings(const CString& file);
-  // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
-  // when the value uses it. False (reported) when the folder cannot be had.
-  bool ExpandAppDirIn(CString& value) const;
-  // Expands what a settings value of `key` may name (the launcher's folder, today); false
-  // (reported, naming the key) when something it names cannot be had. Every key that takes a path
-  // or options goes through here.
+  // Expands the tokens a settings value of `key` may use ($APPDIR, the user's folders,
+  // environment variables: settings/setting_tokens.h), asking only for those it uses; false
+  // (reported, naming the key and the token) when something it names cannot be had. Every key
+  // that takes a path or options goes through here.
   bool ExpandSettingValue(const char* key, CString& value) const;
   // The VM options that depend on the chosen runtime, added once it is known (after LocateJre).
   bool CompleteVmOptions();
+  // Its parts (settings/user_options.cpp), each reading its own key of `settingsFile`.
+  bool AddHeapShareOption(const CString& settingsFile);
+  bool AddVersionedVmParameters(const CString& settingsFile);
+  bool AddUserOptions(const CString& settingsFile);
   CString DescribeRequiredVersion() const;
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
@@ -81,6 +86,10 @@ class CJavaLauncher {
   bool TryCreateVM(const CStringArray& options, CString& vmSaid);
   // TryCreateVM with the launch's options; a failure is reported with what the VM said.
   bool CreateVM();
+  // CreateVM when the user's options file gave options: should the VM refuse them, it is created
+  // again without them and the user is told once (vm/user_options_retry.cpp).
+  bool CreateVMWithUserOptions();
+  bool RestoreClassPathAfterRetry();
   bool InvokeMain();
   // Shows what `thrown` (out of main, already described on standard error) is, in the flavours
   // that show boxes, unless the settings turn it off (vm/exception_report.cpp).
@@ -121,6 +130,10 @@ class CJavaLauncher {
   CreateJavaVMFunction createJavaVM = nullptr;
   // [Display] Show Exceptions: whether an exception out of main is shown in a box.
   bool showExceptions = true;
+  // The user's options file and where its options sit in vmOptions.
+  UserOptions userOptions;
+  // Said after the fixed text when the VM ends the process during creation: the likely cause.
+  CString creationAbortNote;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
 
@@ -140,7 +153,8 @@ class CJavaLauncher {
 };
 
 // The message of a failed creation: the fixed text, then what the VM said (vm/java_vm.cpp).
-CString CreationFailedMessage(const CString& vmSaid);
+// `note`, when given, follows the fixed text (the likely cause).
+CString CreationFailedMessage(const CString& vmSaid, const CString& note = CString());
 
 // The whole launch: start-up, the stages, the teardown. Returns the process exit code (0 or -1).
 int LaunchApplication();

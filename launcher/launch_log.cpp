@@ -113,7 +113,7 @@ void StartLaunchLog(CJavaLauncher& launcher) {
   // The diagnostic tool watches the stages itself.
   if (launcher.observer) return;
   CString path;
-  if (!platform::GetEnvironmentText(kLogVariable, path) || path.IsEmpty()) {
+  if (!platform::ReadEnvironmentVariable(kLogVariable, path) || path.IsEmpty()) {
     // The key is read before the stages so that the log has them all; nothing about it is shown:
     // the stages report their own failures in their turn.
     CaptureErrorReports(&IgnoreReport, nullptr);

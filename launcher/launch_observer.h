@@ -54,7 +54,16 @@ class CLaunchObserver {
     (void)raw;
     (void)value;
   }
-  // The settings stage passed: every VM option in order, and the accepted range in the words of
+  // The user's options file (settings/user_options.h) as the launch found it: its path, its state
+  // in words ("missing", "unreadable, ignored", "read") and the options it gave, in order.
+  virtual void UserOptionsRead(const CString& path, const char* state,
+                               const CStringArray& options) {
+    (void)path;
+    (void)state;
+    (void)options;
+  }
+  // The settings stage passed, and again once the runtime's and the user's options are added:
+  // every VM option in order, and the accepted range in the words of
   // the messages.
   virtual void SettingsUnderstood(const CStringArray& vmOptions, const CString& requiredVersion) {
     (void)vmOptions;

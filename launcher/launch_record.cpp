@@ -39,6 +39,15 @@ void CLaunchRecorder::SettingRead(const char* section, const char* key, const CS
   record.settings.keys.push_back({section, key, Str(raw), value, true});
 }
 
+void CLaunchRecorder::UserOptionsRead(const CString& path, const char* state,
+                                      const CStringArray& options) {
+  record.settings.userOptionsFile = Str(path);
+  record.settings.userOptionsState = state;
+  record.settings.userOptions.clear();
+  for (int i = 0; i < options.GetSize(); ++i)
+    record.settings.userOptions.push_back(Str(options[i]));
+}
+
 void CLaunchRecorder::SettingsUnderstood(const CStringArray& vmOptions,
                                          const CString& requiredVersion) {
   record.settings.understood = true;
@@ -207,6 +216,13 @@ void AppendSettings(const LaunchRecord& record, std::string& out) {
       out += "      -> " + value + "\n";
     }
     if (key.read && IsOpenMaximum(key)) out += OpenMaximumNote(record.decision);
+  }
+  if (!settings.userOptionsFile.empty()) {
+    out += "  user options file: " + settings.userOptionsFile + " (" + settings.userOptionsState +
+           ")\n";
+    if (!settings.userOptions.empty()) {
+      out += "      its options: " + QuotedList(settings.userOptions) + "\n";
+    }
   }
   if (settings.understood) {
     out += "  VM options: " + QuotedList(settings.vmOptions) + "\n";
@@ -419,7 +435,8 @@ std::string FormatLaunchJson(const LaunchRecord& record) {
   out += "  \"settingsFile\": " + QuoteOrNull(settings.file) + ",\n";
   out += "  \"settingsFound\": " + std::string(Bool(settings.found)) + ",\n";
   out += "  \"settings\": {\n";
-  std::vector<std::string> taken = {"vmOptions", "requiredVersion", "splashSuppressed"};
+  std::vector<std::string> taken = {"vmOptions", "requiredVersion", "splashSuppressed",
+                                    "userOptions"};
   for (const SettingRecord& key : settings.keys) {
     const std::string field = KeyField(key, taken);
     taken.push_back(field);
@@ -427,6 +444,14 @@ std::string FormatLaunchJson(const LaunchRecord& record) {
            ", \"key\": " + JsonQuote(key.key) +
            ", \"raw\": " + (key.raw.empty() ? "null" : JsonQuote(key.raw)) +
            ", \"value\": " + ValueJson(key) + ", \"read\": " + Bool(key.read) + "},\n";
+  }
+  out += "    \"userOptions\": ";
+  if (settings.userOptionsFile.empty()) {
+    out += "null,\n";
+  } else {
+    out += "{\"file\": " + JsonQuote(settings.userOptionsFile) +
+           ", \"state\": " + JsonQuote(settings.userOptionsState) +
+           ", \"options\": " + JsonList(settings.userOptions) + "},\n";
   }
   out += "    \"vmOptions\": " + JsonList(settings.vmOptions) + ",\n";
   out += "    \"requiredVersion\": " + QuoteOrNull(settings.requiredVersion) + ",\n";

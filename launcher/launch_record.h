@@ -35,6 +35,10 @@ struct SettingsRecord {
   std::string file;  // empty: no path can be formed after the executable's
   bool found = false;
   std::vector<SettingRecord> keys;
+  // The user's options file; empty path: none is set.
+  std::string userOptionsFile;
+  std::string userOptionsState;
+  std::vector<std::string> userOptions;
   bool understood = false;  // the settings stage passed; the fields below are set
   std::vector<std::string> vmOptions;
   std::string requiredVersion;
@@ -104,6 +108,8 @@ class CLaunchRecorder : public CLaunchObserver {
   void SettingsFileNamed(const CString& path) override;
   void SettingRead(const char* section, const char* key, const CString& raw,
                    const SettingValue& value) override;
+  void UserOptionsRead(const CString& path, const char* state,
+                       const CStringArray& options) override;
   void SettingsUnderstood(const CStringArray& vmOptions, const CString& requiredVersion) override;
   void ExplicitPathProbed(const CString& home) override;
   void PrivateFolderProbed(const CString& folder, bool isRuntime) override;

@@ -80,6 +80,31 @@ bool ListFolderFiles(const char* folder, CStringArray& names);
 // included), and `bytes` then holds no meaning.
 bool ReadFileBytes(const char* path, std::string& bytes);
 
+// ---- The user's folders, environment and memory -------------------------------------------
+
+// The user's own folders, where an application keeps what belongs to one user.
+enum class UserFolder {
+  kConfig,  // settings that roam with the user
+  kData,    // data kept on this machine
+  kCache,   // what can be made again
+  kHome,    // the profile folder itself
+};
+
+// The folder as this system places it for the current user (the environment first, as the
+// system's own conventions say). False, nothing reported, when it cannot be had.
+bool GetUserFolder(UserFolder folder, CString& path);
+
+// The environment variable `name`, in the launcher's text encoding. False when it is not set
+// (an empty variable is set).
+bool ReadEnvironmentVariable(const char* name, CString& value);
+
+// The machine's physical memory in bytes. False when the system does not tell.
+bool GetPhysicalMemorySize(unsigned long long& bytes);
+
+// UTF-8 text (a file the application writes) as the launcher's other settings text: the ANSI
+// code page on Windows, unchanged on POSIX. False when a character has no equivalent there.
+bool ConvertUtf8ToNative(const std::string& utf8, CString& native);
+
 // ---- Libraries --------------------------------------------------------------------------------
 
 // Loads a library by the path given. On failure returns null with the system's error code and,
@@ -104,8 +129,6 @@ int FormatVmOutput(char* buffer, int size, const char* format, va_list args);
 bool AppendToFile(const char* path, const char* bytes, int length);
 // The local date and time, "YYYY-MM-DD hh:mm:ss" (with the offset from UTC where told).
 CString LocalTimeText();
-// An environment variable's value; false when it is not set.
-bool GetEnvironmentText(const char* name, CString& value);
 
 // ---- Error reports ----------------------------------------------------------------------------
 

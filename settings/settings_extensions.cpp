@@ -1,4 +1,4 @@
-// The rules of $APPDIR, class path wildcards, the joined module options and sun.java.command.
+// The rules of class path wildcards, the joined module options and sun.java.command.
 #include "settings/settings_extensions.h"
 
 #include <algorithm>
@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "base/text.h"
-
-const char kAppDirToken[] = "$APPDIR";
 
 namespace {
 
@@ -81,26 +79,6 @@ void AppendJars(const CString& entry, char listSeparator, ListFolderFunction lis
 }
 
 }  // namespace
-
-bool UsesAppDir(const CString& value) {
-  // A byte search is exact here: "$" is never the second byte of a double-byte character, and
-  // every later byte of a match then starts a character of its own.
-  return std::strstr(value.GetString(), kAppDirToken) != nullptr;
-}
-
-CString ExpandAppDir(const CString& value, const CString& appDir) {
-  const CString token(kAppDirToken);
-  CString result;
-  int start = 0;
-  for (int found = value.Find(token, start); found >= 0; found = value.Find(token, start)) {
-    result += value.Mid(start, found - start);
-    result += appDir;
-    start = found + token.GetLength();
-  }
-  if (start == 0) return value;
-  result += value.Mid(start);
-  return result;
-}
 
 CString ExpandClassPathWildcards(const CString& classPath, char listSeparator, char pathSeparator,
                                  ListFolderFunction listFolder) {

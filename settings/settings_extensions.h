@@ -1,20 +1,9 @@
-// The rules that turn settings as vendors write them into what the VM takes: the launcher's
-// folder, class path wildcards, the java command's two-word module options, sun.java.command.
+// The rules that turn settings as vendors write them into what the VM takes: class path
+// wildcards, the java command's two-word module options, sun.java.command.
 #pragma once
 
 #include "base/cstring.h"
 #include "base/string_array.h"
-
-// The text that stands for the launcher's own folder in "Class Path", "Virtual Machine
-// Parameters", "JRE Path" and "Splash Screen".
-extern const char kAppDirToken[];
-
-// Whether `value` uses the launcher's folder at all; nothing needs expanding when not.
-bool UsesAppDir(const CString& value);
-
-// Every "$APPDIR" in `value` replaced by `appDir` (the folder without a trailing separator); the
-// rest of the value is kept as written.
-CString ExpandAppDir(const CString& value, const CString& appDir);
 
 // Lists the names of a folder's entries ("." and ".." left out) in any order; `folder` is a path
 // ending in a separator, or empty for the current folder. False when the folder cannot be read.

@@ -7,7 +7,9 @@
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
 #include "launcher/launch_observer.h"
+#include "settings/setting_tokens.h"
 #include "settings/settings_extensions.h"
+#include "settings/user_options.h"
 #include "base/text.h"
 
 const char kClassPathSection[] = "Class Path";
@@ -19,25 +21,21 @@ const char kMinimumVersionKey[] = "Minimum Version";
 const char kMaximumVersionKey[] = "Maximum Version";
 const char kPreferredVersionsKey[] = "Preferred versions";
 const char kJrePathKey[] = "JRE Path";
+const char kMainArgumentsKey[] = "Main Arguments";
 const char kDisplaySection[] = "Display";
 const char kSplashScreenKey[] = "Splash Screen";
 const char kSplashShadowKey[] = "Splash Screen Shadow";
 const char kSplashWaitKey[] = "Splash Screen Wait";
 
 const SettingsKeyName kLauncherSettingsKeys[] = {
-    {kDisplaySection, kSplashScreenKey},
-    {kDisplaySection, kSplashShadowKey},
-    {kDisplaySection, kSplashWaitKey},
-    {kClassPathSection, kClassPathKey},
-    {kJreSection, kVmParametersKey},
-    {kJreSection, kMainClassKey},
-    {kJreSection, kMinimumVersionKey},
-    {kJreSection, kMaximumVersionKey},
-    {kJreSection, kPreferredVersionsKey},
-    {kJreSection, kJrePathKey},
-    {kDisplaySection, kShowExceptionsKey},
-    {kDiagnosticsSection, kLogFileKey},
-    {nullptr, nullptr},
+    {kDisplaySection, kSplashScreenKey},  {kDisplaySection, kSplashShadowKey},
+    {kDisplaySection, kSplashWaitKey},    {kClassPathSection, kClassPathKey},
+    {kJreSection, kVmParametersKey},      {kJreSection, kMainClassKey},
+    {kJreSection, kMinimumVersionKey},    {kJreSection, kMaximumVersionKey},
+    {kJreSection, kPreferredVersionsKey}, {kJreSection, kJrePathKey},
+    {kJreSection, kMainArgumentsKey},     {kJreSection, kMaximumHeapPercentKey},
+    {kJreSection, kUserOptionsFileKey},   {kDisplaySection, kShowExceptionsKey},
+    {kDiagnosticsSection, kLogFileKey},   {nullptr, nullptr},
 };
 
 namespace {
@@ -115,22 +113,65 @@ CString ReadIniString(const CString& file, const CString& section, const CString
   }
 }
 
-bool CJavaLauncher::ExpandAppDirIn(CString& value) const {
-  if (!UsesAppDir(value)) return true;
-  CString directory;
-  if (!GetModuleDirectory(directory)) return false;
-  // The folder without its trailing separator, so that "$APPDIR\lib" reads naturally.
-  if (!directory.IsEmpty()) directory = directory.Left(directory.GetLength() - 1);
-  value = ExpandAppDir(value, directory);
-  return true;
-}
+namespace {
+
+// What the tokens of the launcher's settings name: its own folder, the user's folders and the
+// environment, each asked for only when a value uses it.
+class LaunchTokens : public TokenLookup {
+ public:
+  explicit LaunchTokens(const CJavaLauncher& launcher) : launcher_(launcher) {}
+
+  bool Folder(SettingFolder folder, CString& path) const override {
+    if (folder == SettingFolder::kAppDir) {
+      // Its failure is reported where it is found, with the system's code.
+      reported_ = !launcher_.GetModuleDirectory(path);
+      return !reported_;
+    }
+    return platform::GetUserFolder(kUserFolders[static_cast<int>(folder) - 1], path);
+  }
+  bool Environment(const CString& name, CString& value) const override {
+    return platform::ReadEnvironmentVariable(name.GetString(), value);
+  }
+  bool Reported() const { return reported_; }
+
+ private:
+  // Indexed by SettingFolder, less the launcher's folder.
+  static constexpr platform::UserFolder kUserFolders[] = {
+      platform::UserFolder::kConfig, platform::UserFolder::kData, platform::UserFolder::kCache,
+      platform::UserFolder::kHome};
+  const CJavaLauncher& launcher_;
+  mutable bool reported_ = false;
+};
+
+}  // namespace
 
 bool CJavaLauncher::ExpandSettingValue(const char* key, CString& value) const {
-  (void)key;
-  return ExpandAppDirIn(value);
+  if (!UsesSettingTokens(value)) return true;
+  LaunchTokens tokens(*this);
+  CString failedToken;
+  if (ExpandSettingTokens(value, tokens, platform::kPathSeparator, value, failedToken)) {
+    return true;
+  }
+  if (!tokens.Reported()) {
+    const bool variable =
+        failedToken[0] == '$' && failedToken.GetLength() > 1 && failedToken[1] == '{';
+    ReportError(messageOwner,
+                CString("The setting \"") + key + "\" uses " + failedToken +
+                    (variable ? ", but that environment variable is not set.\n"
+                              : ", but that folder cannot be found for this user.\n"));
+  }
+  return false;
 }
 
-bool CJavaLauncher::CompleteVmOptions() { return true; }
+bool CJavaLauncher::CompleteVmOptions() {
+  CString file;
+  if (!GetSettingsFilePath(file)) return false;
+  if (!AddHeapShareOption(file) || !AddVersionedVmParameters(file) || !AddUserOptions(file)) {
+    return false;
+  }
+  if (observer) observer->SettingsUnderstood(vmOptions, DescribeRequiredVersion());
+  return true;
+}
 
 bool CJavaLauncher::OpenSettings(CString& file) const {
   if (!GetSettingsFilePath(file)) return false;
@@ -149,7 +190,7 @@ bool CJavaLauncher::ReadSettings() {
     return false;
   }
   CString classPath = rawClassPath;
-  if (!ExpandAppDirIn(classPath)) return false;
+  if (!ExpandSettingValue(kClassPathKey, classPath)) return false;
   classPath = ExpandClassPathWildcards(classPath, platform::kPathListSeparator,
                                        platform::kPathSeparator, platform::ListFolderFiles);
   if (observer) {
@@ -161,10 +202,8 @@ bool CJavaLauncher::ReadSettings() {
   const int firstParameter = vmOptions.GetSize();
   TokenizeArguments(parameters, vmOptions);
   // Word by word once split, so that a folder with blanks in its name stays inside its option.
-  if (UsesAppDir(parameters)) {
-    for (int i = firstParameter; i < vmOptions.GetSize(); ++i) {
-      if (!ExpandAppDirIn(vmOptions[i])) return false;
-    }
+  for (int i = firstParameter; i < vmOptions.GetSize(); ++i) {
+    if (!ExpandSettingValue(kVmParametersKey, vmOptions[i])) return false;
   }
   // The class path option before them is never one of the rewritten names.
   RewriteModuleOptions(vmOptions);
@@ -179,6 +218,7 @@ bool CJavaLauncher::ReadSettings() {
     ReportError(messageOwner, "Main class was not specified in INI file.");
     return false;
   }
+  if (!ReadMainArguments(file)) return false;
   // As the java command gives it: the class as the user wrote it, before it takes the slash form.
   if (!SetsSunJavaCommand(vmOptions)) vmOptions.Add(SunJavaCommandOption(rawMainClass, arguments));
   mainClass = rawMainClass;
@@ -209,7 +249,7 @@ bool CJavaLauncher::ReadSettings() {
   }
   const CString rawJrePath = ReadIniString(file, kJreSection, kJrePathKey);
   jrePath = rawJrePath;
-  if (!ExpandAppDirIn(jrePath)) return false;
+  if (!ExpandSettingValue(kJrePathKey, jrePath)) return false;
   if (observer) {
     observer->SettingRead(kJreSection, kJrePathKey, rawJrePath, SettingValue::Text(jrePath));
   }

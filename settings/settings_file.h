@@ -16,6 +16,7 @@ extern const char kMinimumVersionKey[];
 extern const char kMaximumVersionKey[];
 extern const char kPreferredVersionsKey[];
 extern const char kJrePathKey[];
+extern const char kMainArgumentsKey[];
 extern const char kDisplaySection[];
 extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];

@@ -247,7 +247,7 @@ bool CJavaLauncher::ReadSplashSettings(CString& bitmapPath, bool& shadow, long& 
   shadow = text::TextEquals(shadowValue.GetString(), "true");
   waitMs = 0;
   bitmapPath = rawBitmap;
-  const bool expanded = bitmapPath.IsEmpty() || ExpandAppDirIn(bitmapPath);
+  const bool expanded = bitmapPath.IsEmpty() || ExpandSettingValue(kSplashScreenKey, bitmapPath);
   if (!expanded) bitmapPath.Empty();
   if (observer) {
     observer->SettingRead(kDisplaySection, kSplashScreenKey, rawBitmap,

@@ -59,7 +59,8 @@ void RunStages(CJavaLauncher& launcher, CLaunchRecorder& recorder, int launcherB
       launcher.ReadSettings();
   if (prepared) {
     platform::SetRuntimeListingBits(launcherBits);
-    launcher.LocateJre();
+    // Then the options as the VM would get them: what the chosen runtime and the user add.
+    if (launcher.LocateJre()) launcher.CompleteVmOptions();
     const DecisionRecord& decision = recorder.record.decision;
     int firstUnread = 0;
     if (!decision.explicitPath && !decision.PrivateRuntimeFound()) {

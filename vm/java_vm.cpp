@@ -48,15 +48,15 @@ namespace {
 void ShowCreationAbort(const CString& vmSaid, void* context) {
   const CJavaLauncher* launcher = static_cast<const CJavaLauncher*>(context);
   LogVmCreated(false, vmSaid);
-  ReportError(launcher->messageOwner, CreationFailedMessage(vmSaid));
+  ReportError(launcher->messageOwner, CreationFailedMessage(vmSaid, launcher->creationAbortNote));
   LogVmAbort(-1);
 }
 
 }  // namespace
 
-CString CreationFailedMessage(const CString& vmSaid) {
-  return AppendVmWords(FormatMessageText(kJniExceptionFormat, "failed to create the Java VM"),
-                       vmSaid);
+CString CreationFailedMessage(const CString& vmSaid, const CString& note) {
+  return AppendVmWords(
+      FormatMessageText(kJniExceptionFormat, "failed to create the Java VM") + note, vmSaid);
 }
 
 bool CJavaLauncher::TryCreateVM(const CStringArray& options, CString& vmSaid) {
@@ -89,6 +89,7 @@ bool CJavaLauncher::TryCreateVM(const CStringArray& options, CString& vmSaid) {
 }
 
 bool CJavaLauncher::CreateVM() {
+  if (userOptions.count > 0) return CreateVMWithUserOptions();
   CString vmSaid;
   if (TryCreateVM(vmOptions, vmSaid)) return true;
   ReportError(messageOwner, CreationFailedMessage(vmSaid));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -56,13 +55,6 @@ CString LocalTimeText() {
     return CString();
   }
   return text;
-}
-
-bool GetEnvironmentText(const char* name, CString& value) {
-  const char* text = std::getenv(name);
-  if (!text) return false;
-  value = text;
-  return true;
 }
 
 }  // namespace platform

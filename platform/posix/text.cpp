@@ -1,9 +1,12 @@
-// Stepping through text and comparing it on POSIX systems, in the character set of the locale.
+// Stepping through text and comparing it on POSIX systems, in the character set of the locale;
+// UTF-8 text as the launcher passes it on.
 #include "base/text.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+
+#include "platform/platform.h"
 
 namespace text {
 
@@ -32,3 +35,13 @@ bool IsSpaceByte(const char* p) {
 bool TextEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 }  // namespace text
+
+namespace platform {
+
+// The settings are bytes on POSIX, passed to the VM as they are; so is the user's file.
+bool ConvertUtf8ToNative(const std::string& utf8, CString& native) {
+  native = CString(utf8.data(), static_cast<int>(utf8.size()));
+  return true;
+}
+
+}  // namespace platform

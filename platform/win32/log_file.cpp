@@ -2,7 +2,6 @@
 // local time, and the environment variable that names a log.
 #include <windows.h>
 
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -63,25 +62,6 @@ CString LocalTimeText() {
   }
   text[at] = '\0';
   return text;
-}
-
-bool GetEnvironmentText(const char* name, CString& value) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD length =
-        GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
-      value = CString();
-      return true;
-    }
-    if (length < buffer.size()) {
-      value = CString(buffer.data(), static_cast<int>(length));
-      return true;
-    }
-    buffer.resize(length + 1);
-  }
 }
 
 }  // namespace platform

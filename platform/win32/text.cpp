@@ -1,7 +1,13 @@
-// Stepping through text and comparing it on Windows, in the ANSI code page.
+// Stepping through text and comparing it on Windows, in the ANSI code page; UTF-8 text in that
+// code page.
 #include "base/text.h"
 
 #include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace text {
 
@@ -26,3 +32,30 @@ bool IsSpaceByte(const char* p) {
 bool TextEquals(const char* a, const char* b) { return lstrcmpA(a, b) == 0; }
 
 }  // namespace text
+
+namespace platform {
+
+bool ConvertUtf8ToNative(const std::string& utf8, CString& native) {
+  const UINT codePage = GetACP();
+  if (codePage == CP_UTF8 || utf8.empty()) {
+    native = CString(utf8.data(), static_cast<int>(utf8.size()));
+    return true;
+  }
+  const int length = static_cast<int>(utf8.size());
+  const int wideLength =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (wideLength <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<size_t>(wideLength));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), wideLength);
+  BOOL lossy = FALSE;
+  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength,
+                                       nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return false;
+  char* buffer = native.GetBuffer(size);
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, buffer, size,
+                      nullptr, nullptr);
+  native.ReleaseBuffer(size);
+  return true;
+}
+
+}  // namespace platform

@@ -239,6 +239,71 @@ class SameVerdict(unittest.TestCase):
                     self.assertIn("  [Display] Splash Screen Wait = \"2.5\"\n      -> 2500 ms\n",
                                   text, why)
 
+    def test_user_tuning_as_the_vm_gets_it(self):
+        # The tool's VM options are the ones the running application lists (the Invocation
+        # API's hooks aside), the user's file with its state and options, each key as understood.
+        home, _, feature = installed_jdks()[0]
+        lines = ("JRE Path=%s\nMaximum Heap Percent=%s\n"
+                 "Virtual Machine Parameters=-Dwho=vendor -Dd=${env:JLAUNCH_T_UNSET:-dflt}\n"
+                 "Virtual Machine Parameters 9+=-Dv9=1\nVirtual Machine Parameters 99+=-Dv99=1\n"
+                 "Main Arguments=--data \"$APPDIR/my data\"\n"
+                 "User Options File=$APPDIR/u.options\n")
+        cases = [
+            ("read", "10", "-Xmx40m\n# comment\n  -Dwho=user  \n", ["-Xmx40m", "-Dwho=user"]),
+            ("missing", "10", None, []),
+            ("unreadable, ignored", "95", "folder", []),
+        ]
+        for state, percent, content, options in cases:
+            with self.subTest(state), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings(settings(lines % (home, percent)))
+                user_file = install.exe.parent / "u.options"
+                if content == "folder":
+                    user_file.mkdir()
+                elif content is not None:
+                    user_file.write_text(content)
+                code, report = install.check(["x"])
+                self.assertEqual(code, 0, state)
+                s = report["settings"]
+                self.assertEqual(s["userOptions"], {"file": str(user_file), "state": state,
+                                                    "options": options}, state)
+                self.assertEqual(s["mainArguments"]["value"],
+                                 ["--data", str(install.exe.parent / "my data")], state)
+                self.assertEqual(s["virtualMachineParameters9"]["value"], ["-Dv9=1"], state)
+                self.assertNotIn("virtualMachineParameters99", s, "not for this runtime")
+                if percent == "95":
+                    self.assertEqual(s["maximumHeapPercent"]["value"],
+                                     "ignored: not a whole number from 1 to 90", state)
+                expected_tail = ["-Dwho=vendor", "-Dd=dflt",
+                                 "-Dsun.java.command=fixture.app.Probe --data %s x"
+                                 % (install.exe.parent / "my data"), "-Dv9=1",
+                                 "-Djlaunch.userOptionsFile=" + str(user_file)] + options
+                self.assertEqual(s["vmOptions"][-len(expected_tail):], expected_tail, state)
+                self.assertEqual(s["vmOptions"][0], "-Djava.class.path=" + CLASSES, state)
+                self.assertEqual(s["vmOptions"][1].startswith("-Xmx"), percent == "10", state)
+                launched = install.launch(["x"])
+                self.assertEqual(launched.returncode, 0, launched.stderr)
+                listed = [line[len("option="):] for line in launched.stdout.decode().splitlines()
+                          if line.startswith("option=")
+                          and line not in ("option=vfprintf", "option=exit", "option=abort")]
+                # The VM lists neither the class path nor sun.java.command.
+                self.assertEqual(listed, [option for option in s["vmOptions"][1:]
+                                          if not option.startswith("-Dsun.java.command=")], state)
+                code, text = install.check(["x"], json_output=False)
+                self.assertIn("  user options file: %s (%s)\n" % (user_file, state), text)
+
+    def test_a_token_that_cannot_be_had_is_the_launchers_message(self):
+        with tempfile.TemporaryDirectory() as root:
+            install = Install(root)
+            install.settings(settings("JRE Path=%s\nUser Options File=${env:JLAUNCH_T_UNSET}/u\n"
+                                      % installed_jdks()[0][0]))
+            launched = install.launch()
+            code, report = install.check()
+            self.assertEqual(code, 1)
+            self.assertEqual(launched.returncode, 255)
+            self.assertEqual(report["message"], launched.stderr.decode())
+            self.assertIn("${env:JLAUNCH_T_UNSET}", report["message"])
+
     def test_report_is_utf8_whatever_the_settings_bytes(self):
         # A settings value's bytes pass when they form UTF-8 by RFC 3629; any other byte reaches
         # the reader as the Latin-1 character of its value.

@@ -1,4 +1,4 @@
-// The settings extensions as tables: $APPDIR, class path wildcards (Windows and POSIX rows),
+// The settings extensions as tables: class path wildcards (Windows and POSIX rows),
 // the module options' one-word form, and the sun.java.command option.
 #include <gtest/gtest.h>
 
@@ -17,34 +17,6 @@ std::vector<std::string> ToVector(const CStringArray& array) {
   std::vector<std::string> out;
   for (int i = 0; i < array.GetSize(); ++i) out.emplace_back(array[i].GetString());
   return out;
-}
-
-TEST(ExpandAppDir, ReplacesEveryTokenAndNothingElse) {
-  struct Case {
-    const char* value;
-    const char* appDir;
-    const char* expected;
-  } cases[] = {
-      {"lib/app.jar", "/opt/app", "lib/app.jar"},
-      {"$APPDIR/lib/app.jar", "/opt/app", "/opt/app/lib/app.jar"},
-      {"$APPDIR\\lib\\a.jar;$APPDIR\\lib\\b.jar", "C:\\Program Files\\App",
-       "C:\\Program Files\\App\\lib\\a.jar;C:\\Program Files\\App\\lib\\b.jar"},
-      {"-Dhome=$APPDIR \"-Dx=$APPDIR/a b\"", "/opt/app", "-Dhome=/opt/app \"-Dx=/opt/app/a b\""},
-      // An install at the root: the folder is empty, so "$APPDIR/x" is "/x".
-      {"$APPDIR/lib", "", "/lib"},
-      {"$APPDIR", "/opt/app", "/opt/app"},
-      {"$APPDIRx", "/d", "/dx"},
-      // Only the exact token: no other case, no part of it, no environment variables.
-      {"$appdir/a.jar", "/d", "$appdir/a.jar"},
-      {"$APPDI/a.jar", "/d", "$APPDI/a.jar"},
-      {"$HOME/a.jar", "/d", "$HOME/a.jar"},
-      {"%APPDIR%\\a.jar", "C:\\d", "%APPDIR%\\a.jar"},
-      {"$$APPDIR", "/d", "$/d"},
-      {"", "/d", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_STREQ(ExpandAppDir(c.value, c.appDir).GetString(), c.expected) << c.value;
-  }
 }
 
 // The folders the fake lister knows, and every folder it was asked for.

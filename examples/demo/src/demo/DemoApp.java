@@ -22,6 +22,7 @@ public final class DemoApp {
     System.out.println("Java version: " + System.getProperty("java.version"));
     System.out.println("Java home:    " + System.getProperty("java.home"));
     System.out.println("Greeting:     " + System.getProperty("demo.greeting"));
+    System.out.println("User options: " + System.getProperty("jlaunch.userOptionsFile"));
     System.out.println("VM options:");
     for (String option : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
       System.out.println("  " + option);
