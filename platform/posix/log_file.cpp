@@ -1,5 +1,5 @@
 // The launch log's needs on POSIX systems: appending to a file whose folders may not exist yet,
-// the local time, and the environment variable that names a log.
+// the local time.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,6 @@
 // The launch log's needs on Windows: appending to a file whose folders may not exist yet, the
-// local time, and the environment variable that names a log.
+// local time.
 #include <windows.h>
-
 
 #include "platform/platform.h"
 
