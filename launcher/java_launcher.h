@@ -12,6 +12,7 @@
 
 class CSplashScreenWindow;
 class CLaunchObserver;
+struct StartupCachePlan;
 struct JreEntry;
 class CJreEntryArray;
 namespace platform {
@@ -56,6 +57,11 @@ class CJavaLauncher {
   // The VM options that depend on the chosen runtime, added once it is known (after LocateJre).
   bool CompleteVmOptions();
   CString DescribeRequiredVersion() const;
+  // The start-up cache (vm/startup_cache.cpp): what the key asks for with this runtime and class
+  // path. `act`: make the folder, take the lock, settle and clean; without it nothing is touched
+  // and the options are those a launch holding the lock would pass.
+  bool PlanStartupCache(bool act, StartupCachePlan& plan);
+  bool AddStartupCacheOptions();
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
   bool LocateJre();

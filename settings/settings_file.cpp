@@ -113,7 +113,10 @@ bool CJavaLauncher::ExpandSettingValue(const char* key, CString& value) const {
   return ExpandAppDirIn(value);
 }
 
-bool CJavaLauncher::CompleteVmOptions() { return true; }
+bool CJavaLauncher::CompleteVmOptions() {
+  // The start-up cache last: its digest covers the options added before it.
+  return AddStartupCacheOptions();
+}
 
 bool CJavaLauncher::ReadSettings() {
   CString file;
