@@ -61,11 +61,17 @@ CacheKind ChooseCacheKind(int featureVersion) {
 }
 
 bool ChoosesOwnSharing(const CStringArray& options) {
-  static const char* const kOwnSharing[] = {
-      "-Xshare:",          "-XX:SharedArchiveFile", "-XX:ArchiveClassesAtExit",
-      "-XX:+AutoCreateSharedArchive", "-XX:AOTCache",   "-XX:AOTMode",
-      "-XX:AOTConfiguration", "-XX:SharedClassListFile", "-XX:+UseSharedSpaces",
-      "-XX:-UseSharedSpaces", "-XX:+DumpSharedSpaces"};
+  static const char* const kOwnSharing[] = {"-Xshare:",
+                                            "-XX:SharedArchiveFile",
+                                            "-XX:ArchiveClassesAtExit",
+                                            "-XX:+AutoCreateSharedArchive",
+                                            "-XX:AOTCache",
+                                            "-XX:AOTMode",
+                                            "-XX:AOTConfiguration",
+                                            "-XX:SharedClassListFile",
+                                            "-XX:+UseSharedSpaces",
+                                            "-XX:-UseSharedSpaces",
+                                            "-XX:+DumpSharedSpaces"};
   for (int i = 0; i < options.GetSize(); ++i) {
     for (const char* prefix : kOwnSharing) {
       if (StartsWith(options[i], prefix)) return true;
@@ -79,8 +85,10 @@ bool ChangesClassLoading(const CString& option) {
   // the VM's own switches (collectors and compressed pointers change the archive's layout) and
   // the heap size (which decides compressed pointers).
   static const char* const kLoadingPrefixes[] = {
-      "--",        "-XX:",          "-Xbootclasspath", "-javaagent", "-agentlib", "-agentpath",
-      "-Xmx",      "-Djdk.module.", "-Djava.system.class.loader=",   "-Xverify"};
+      "--",         "-XX:",          "-Xbootclasspath",
+      "-javaagent", "-agentlib",     "-agentpath",
+      "-Xmx",       "-Djdk.module.", "-Djava.system.class.loader=",
+      "-Xverify"};
   for (const char* prefix : kLoadingPrefixes) {
     if (StartsWith(option, prefix)) return true;
   }
@@ -172,9 +180,8 @@ bool LogTellsRefusal(const std::string& log) {
 
 void PlanCacheCleanup(std::vector<CacheGroup> groups, const CString& current, long long now,
                       CStringArray& expired, CStringArray& excess) {
-  std::sort(groups.begin(), groups.end(), [](const CacheGroup& a, const CacheGroup& b) {
-    return a.lastUse > b.lastUse;
-  });
+  std::sort(groups.begin(), groups.end(),
+            [](const CacheGroup& a, const CacheGroup& b) { return a.lastUse > b.lastUse; });
   int kept = 0;
   for (const CacheGroup& group : groups) {
     if (group.base == current) continue;
@@ -352,9 +359,8 @@ bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
   if (plan.setting.IsEmpty()) return true;
   CString folder = plan.setting;
   if (!ExpandSettingValue(kStartupCacheKey, folder)) return false;
-  while (folder.GetLength() > 1 &&
-         (folder[folder.GetLength() - 1] == platform::kPathSeparator ||
-          folder[folder.GetLength() - 1] == '/'))
+  while (folder.GetLength() > 1 && (folder[folder.GetLength() - 1] == platform::kPathSeparator ||
+                                    folder[folder.GetLength() - 1] == '/'))
     folder = folder.Left(folder.GetLength() - 1);
   plan.folder = folder + CString(&platform::kPathSeparator, 1);
 
@@ -426,8 +432,7 @@ bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
   }
   if (plan.valid) platform::TouchFile(paths.seal.GetString());
   if (plan.mayWrite) {
-    cacheExitState =
-        new CacheExitState{plan.kind, paths, plan.kind == CacheKind::kAutoArchive};
+    cacheExitState = new CacheExitState{plan.kind, paths, plan.kind == CacheKind::kAutoArchive};
     std::atexit(SettleAtExit);
   }
   return true;

@@ -14,8 +14,8 @@ namespace {
 const long long kEpochDifference = 116444736000000000LL;
 
 long long NanosecondsOf(const FILETIME& time) {
-  const long long units =
-      (static_cast<long long>(time.dwHighDateTime) << 32) | static_cast<long long>(time.dwLowDateTime);
+  const long long units = (static_cast<long long>(time.dwHighDateTime) << 32) |
+                          static_cast<long long>(time.dwLowDateTime);
   return (units - kEpochDifference) * 100;
 }
 
@@ -119,8 +119,8 @@ bool RemoveFile(const char* path) {
 }
 
 bool WriteFileBytes(const char* path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
   const bool written =
