@@ -293,7 +293,9 @@ bool SettleCacheFiles(CacheKind kind, const CachePaths& paths, bool vmWroteInPla
   }
   std::string seal;
   const bool sealed = platform::ReadFileBytes(paths.seal.GetString(), seal);
-  if (sealed && SealMatches(seal, stamp)) return true;
+  // A header emptied in place keeps the stamp, and one runtime then runs without any class
+  // sharing and says nothing: the magic is read on every launch (four bytes).
+  if (sealed && SealMatches(seal, stamp) && IsCompleteFile(paths.archive, kind)) return true;
   // The VM that keeps its archive itself writes it in place; when the exit handler could not run,
   // the next launch finds it unsealed.
   const bool vmWrote = vmWroteInPlace || (!sealed && kind == CacheKind::kAutoArchive);
@@ -408,7 +410,7 @@ bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
   plan.exists = platform::ReadFileStamp(paths.archive.GetString(), stamp) && !stamp.isFolder;
   std::string seal;
   plan.valid = plan.exists && platform::ReadFileBytes(paths.seal.GetString(), seal) &&
-               SealMatches(seal, stamp);
+               SealMatches(seal, stamp) && IsCompleteFile(paths.archive, plan.kind);
 
   if (!act) {
     // What a launch that gets the lock would pass.

@@ -26,12 +26,17 @@ TEST(StartupCache, KindFollowsTheFeatureVersion) {
     int feature;
     CacheKind kind;
   } cases[] = {
-      {0, CacheKind::kNone},             // version unknown: nothing
-      {8, CacheKind::kNone},             {11, CacheKind::kNone},
-      {12, CacheKind::kNone},            {13, CacheKind::kDynamicArchive},
-      {17, CacheKind::kDynamicArchive},  {18, CacheKind::kDynamicArchive},
-      {19, CacheKind::kAutoArchive},     {21, CacheKind::kAutoArchive},
-      {24, CacheKind::kAutoArchive},     {25, CacheKind::kAotCache},
+      {0, CacheKind::kNone},  // version unknown: nothing
+      {8, CacheKind::kNone},
+      {11, CacheKind::kNone},
+      {12, CacheKind::kNone},
+      {13, CacheKind::kDynamicArchive},
+      {17, CacheKind::kDynamicArchive},
+      {18, CacheKind::kDynamicArchive},
+      {19, CacheKind::kAutoArchive},
+      {21, CacheKind::kAutoArchive},
+      {24, CacheKind::kAutoArchive},
+      {25, CacheKind::kAotCache},
       {26, CacheKind::kAotCache},
   };
   for (const Case& c : cases) EXPECT_EQ(ChooseCacheKind(c.feature), c.kind) << c.feature;
@@ -76,7 +81,7 @@ TEST(StartupCache, ClassLoadingOptionsAreTheOnesThatChangeTheArchive) {
       {"-javaagent:agent.jar", true},
       {"-XX:-UseCompressedOops", true},
       {"-XX:+UseSerialGC", true},
-      {"-Xmx40g", true},  // no compressed pointers beyond 32 GiB
+      {"-Xmx40g", true},                       // no compressed pointers beyond 32 GiB
       {"-Dsun.java.command=Main a b", false},  // differs with every argument list
       {"-Dapp.theme=dark", false},
       {"-Xss2m", false},
@@ -123,10 +128,10 @@ TEST(StartupCache, OwnNamesAreRecognisedAndNoOthers) {
       {"jlaunch-0123456789abcdef.jsa", "jlaunch-0123456789abcdef"},
       {"jlaunch-0123456789abcdef.aot.tmp.config", "jlaunch-0123456789abcdef"},
       {"jlaunch-0123456789abcdef.lock", "jlaunch-0123456789abcdef"},
-      {"jlaunch-0123456789abcdef", ""},        // no role
-      {"jlaunch-0123456789abcde.jsa", ""},     // a digit short
-      {"jlaunch-0123456789ABCDEF.jsa", ""},    // not the launcher's own digits
-      {"jlaunch-0123456789abcdefx.jsa", ""},   // a digit too many
+      {"jlaunch-0123456789abcdef", ""},       // no role
+      {"jlaunch-0123456789abcde.jsa", ""},    // a digit short
+      {"jlaunch-0123456789ABCDEF.jsa", ""},   // not the launcher's own digits
+      {"jlaunch-0123456789abcdefx.jsa", ""},  // a digit too many
       {"app.jsa", ""},
       {"user-notes.txt", ""},
   };
@@ -158,9 +163,9 @@ TEST(StartupCache, SealMatchesOnlyTheSameSizeAndTime) {
   EXPECT_FALSE(SealMatches(seal, cut));
   EXPECT_FALSE(SealMatches(seal, rewritten));
   EXPECT_FALSE(SealMatches(seal, folder));
-  for (const char* text : {"", "\n", "3239936\n", "3239936 1765588000123456789",
-                           "3239936 1765588000123456789\nmore", "x 1765588000123456789\n",
-                           "3239936  1765588000123456789\n"}) {
+  for (const char* text :
+       {"", "\n", "3239936\n", "3239936 1765588000123456789", "3239936 1765588000123456789\nmore",
+        "x 1765588000123456789\n", "3239936  1765588000123456789\n"}) {
     EXPECT_FALSE(SealMatches(text, stamp)) << text;
   }
 }
@@ -189,8 +194,8 @@ TEST(StartupCache, CleanupRemovesTheUnusedAndKeepsTheRecentFew) {
   const long long day = 24LL * 60 * 60 * 1000000000LL;
   const long long now = 1000 * day;
   std::vector<CacheGroup> groups = {
-      {"old", now - 31 * day},   {"current", now - 40 * day}, {"a", now - 1 * day},
-      {"b", now - 2 * day},      {"c", now - 3 * day},        {"d", now - 4 * day},
+      {"old", now - 31 * day},  {"current", now - 40 * day}, {"a", now - 1 * day},
+      {"b", now - 2 * day},     {"c", now - 3 * day},        {"d", now - 4 * day},
       {"edge", now - 29 * day},
   };
   CStringArray expired;
@@ -208,7 +213,8 @@ TEST(StartupCache, CleanupRemovesTheUnusedAndKeepsTheRecentFew) {
 }
 
 TEST(StartupCache, OptionsByKindStateAndLock) {
-  const CachePaths jsa = MakeCachePaths("/c/", "jlaunch-0000000000000001", CacheKind::kDynamicArchive);
+  const CachePaths jsa =
+      MakeCachePaths("/c/", "jlaunch-0000000000000001", CacheKind::kDynamicArchive);
   const CachePaths aot = MakeCachePaths("/c/", "jlaunch-0000000000000001", CacheKind::kAotCache);
   const std::string readLog =
       "-Xlog:cds*=warning:file=\"/c/jlaunch-0000000000000001.log\"::filecount=0";
@@ -225,25 +231,37 @@ TEST(StartupCache, OptionsByKindStateAndLock) {
     std::vector<std::string> options;
   } cases[] = {
       {CacheKind::kNone, true, true, {}},
-      {CacheKind::kDynamicArchive, true, false,
+      {CacheKind::kDynamicArchive,
+       true,
+       false,
        {"-Xlog:cds*=off", readLog, "-XX:SharedArchiveFile=/c/jlaunch-0000000000000001.jsa"}},
-      {CacheKind::kDynamicArchive, false, true,
+      {CacheKind::kDynamicArchive,
+       false,
+       true,
        {"-Xlog:cds*=off", writeLog,
         "-XX:ArchiveClassesAtExit=/c/jlaunch-0000000000000001.jsa.tmp"}},
       // Another launch writes it: this one goes without.
       {CacheKind::kDynamicArchive, false, false, {}},
-      {CacheKind::kAutoArchive, true, true,
+      {CacheKind::kAutoArchive,
+       true,
+       true,
        {"-Xlog:cds*=off", writeLog, "-XX:+AutoCreateSharedArchive",
         "-XX:SharedArchiveFile=/c/jlaunch-0000000000000001.jsa"}},
-      {CacheKind::kAutoArchive, false, true,
+      {CacheKind::kAutoArchive,
+       false,
+       true,
        {"-Xlog:cds*=off", writeLog, "-XX:+AutoCreateSharedArchive",
         "-XX:SharedArchiveFile=/c/jlaunch-0000000000000001.jsa"}},
       // The VM may rewrite the file it is given: never without the lock.
       {CacheKind::kAutoArchive, true, false, {}},
-      {CacheKind::kAotCache, true, false,
+      {CacheKind::kAotCache,
+       true,
+       false,
        {"-Xlog:cds*=off", "-Xlog:aot*=off", aotReadLog,
         "-XX:AOTCache=/c/jlaunch-0000000000000001.aot"}},
-      {CacheKind::kAotCache, false, true,
+      {CacheKind::kAotCache,
+       false,
+       true,
        {"-Xlog:cds*=off", "-Xlog:aot*=off", aotWriteLog,
         "-XX:AOTCacheOutput=/c/jlaunch-0000000000000001.aot.tmp"}},
       {CacheKind::kAotCache, false, false, {}},
