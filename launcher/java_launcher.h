@@ -46,6 +46,8 @@ class CJavaLauncher {
   // diagnostic tool examines another executable.
   void SetModulePath(const CString& path) { modulePath_ = path; }
   bool GetSettingsFilePath(CString& path) const;
+  // The settings file's path for a stage that reads it, reported to the observer.
+  bool OpenSettings(CString& file) const;
   bool ReadSettings();
   // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
   // when the value uses it. False (reported) when the folder cannot be had.
@@ -83,6 +85,9 @@ class CJavaLauncher {
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
   // Splash screen (splash/splash_window.cpp).
+  // The splash's settings: the bitmap's path ($APPDIR expanded; empty: no splash), the shadow, and
+  // the wait in milliseconds (read only with a bitmap). False (reported) when $APPDIR fails.
+  bool ReadSplashSettings(CString& bitmapPath, bool& shadow, long& waitMs) const;
   bool ShowSplash();
   // main is about to be called (the splash's wait, when one is set, starts).
   void OnMainCalled();

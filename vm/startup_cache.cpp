@@ -11,9 +11,8 @@
 #include <cstdlib>
 
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "settings/settings_file.h"
-
-const char kStartupCacheKey[] = "Start-up Cache";
 
 namespace {
 
@@ -352,21 +351,18 @@ void CleanCacheFolder(const CString& folder, const CString& currentBase) {
   }
 }
 
-}  // namespace
-
-bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
-  CString file;
-  if (!GetSettingsFilePath(file)) return false;
-  plan.setting = ReadIniString(file, kJreSection, kStartupCacheKey);
-  if (plan.setting.IsEmpty()) return true;
+// The plan for a set key; false only when the key's value cannot be expanded (reported).
+bool FillStartupCachePlan(CJavaLauncher& launcher, bool act, StartupCachePlan& plan) {
+  const CString& jvmPath = launcher.jvmPath;
+  const CStringArray& vmOptions = launcher.vmOptions;
   CString folder = plan.setting;
-  if (!ExpandSettingValue(kStartupCacheKey, folder)) return false;
+  if (!launcher.ExpandSettingValue(kStartupCacheKey, folder)) return false;
   while (folder.GetLength() > 1 && (folder[folder.GetLength() - 1] == platform::kPathSeparator ||
                                     folder[folder.GetLength() - 1] == '/'))
     folder = folder.Left(folder.GetLength() - 1);
   plan.folder = folder + CString(&platform::kPathSeparator, 1);
 
-  const int feature = JavaFeatureVersion(runtimeVersion);
+  const int feature = JavaFeatureVersion(launcher.runtimeVersion);
   plan.kind = ChooseCacheKind(feature);
   if (plan.kind == CacheKind::kNone) {
     plan.skipped = "the runtime keeps no archive of application classes";
@@ -438,6 +434,41 @@ bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
     std::atexit(SettleAtExit);
   }
   return true;
+}
+
+// What the key became, for the launch records: the archive, its state and what is passed.
+SettingValue DescribeCachePlan(const StartupCachePlan& plan) {
+  CStringArray lines;
+  lines.Add("folder " + plan.folder);
+  if (!plan.archive.IsEmpty()) {
+    lines.Add("archive " + plan.archive);
+    lines.Add(plan.valid    ? "archive complete"
+              : plan.exists ? "archive not usable"
+                            : "archive absent");
+  }
+  if (plan.options.IsEmpty()) {
+    lines.Add("passes nothing: " + plan.skipped);
+  } else {
+    for (int i = 0; i < plan.options.GetSize(); ++i) lines.Add("passes " + plan.options[i]);
+  }
+  return SettingValue::List(lines);
+}
+
+}  // namespace
+
+bool CJavaLauncher::PlanStartupCache(bool act, StartupCachePlan& plan) {
+  CString file;
+  if (!GetSettingsFilePath(file)) return false;
+  plan.setting = ReadIniString(file, kJreSection, kStartupCacheKey);
+  if (plan.setting.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kStartupCacheKey, plan.setting, {});
+    return true;
+  }
+  const bool planned = FillStartupCachePlan(*this, act, plan);
+  if (observer && planned) {
+    observer->SettingRead(kJreSection, kStartupCacheKey, plan.setting, DescribeCachePlan(plan));
+  }
+  return planned;
 }
 
 bool CJavaLauncher::AddStartupCacheOptions() {

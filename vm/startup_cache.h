@@ -11,8 +11,6 @@
 #include "base/string_array.h"
 #include "platform/platform.h"
 
-extern const char kStartupCacheKey[];
-
 // How a runtime keeps classes between runs, by its feature version.
 enum class CacheKind {
   kNone,            // before 13: no archive of the application's classes made at exit

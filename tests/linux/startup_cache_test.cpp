@@ -42,17 +42,17 @@ class CachedApp {
   }
 
   void Write(const std::string& jrePath, const std::string& parameters) const {
-    app_.WriteSettings("[Class Path]\nClass Path=$APPDIR/app.jar\n[Java Runtime Environment]\n"
-                       "Main Class=fixture.app.SwingProbe\nJRE Path=" + jrePath +
-                       "\nStart-up Cache=" + cache_ + "\nVirtual Machine Parameters=" +
-                       "-Djava.awt.headless=true -Xlog:class+load=info " +
-                       parameters + "\n");
+    app_.WriteSettings(
+        "[Class Path]\nClass Path=$APPDIR/app.jar\n[Java Runtime Environment]\n"
+        "Main Class=fixture.app.SwingProbe\nJRE Path=" +
+        jrePath + "\nStart-up Cache=" + cache_ + "\nVirtual Machine Parameters=" +
+        "-Djava.awt.headless=true -Xlog:class+load=info " + parameters + "\n");
   }
 
   // Builds the jar again: new bytes' time, the same classes.
   void MakeJar() const {
-    const std::string command = jdk_.home + "/bin/jar cf " + jar_ + " -C " JLAUNCH_TEST_CLASSES
-                                " fixture/app/SwingProbe.class";
+    const std::string command = jdk_.home + "/bin/jar cf " + jar_ +
+                                " -C " JLAUNCH_TEST_CLASSES " fixture/app/SwingProbe.class";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -184,7 +184,8 @@ TEST(StartupCache, DamagedArchiveIsNotUsedAndTheLaunchGoesOn) {
     bool keepStamp;  // size and time as sealed: only the runtime can tell
     std::function<void(const std::string&)> apply;
   } damages[] = {
-      {"truncated", false, [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+      {"truncated", false,
+       [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
       {"header zeroed", true,
        [](const std::string& path) {
          std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -234,7 +235,8 @@ TEST(StartupCache, TwoLaunchesAtOnceWriteOneArchive) {
     ExpectQuietConsole(result, "two at once");
   }
   EXPECT_EQ(app.Archives().size(), 1u);
-  for (const std::string& name : app.Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  for (const std::string& name : app.Files())
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   ASSERT_EQ(app.Run().exitCode, 0);
   EXPECT_TRUE(app.UsedArchive());
 }
@@ -257,7 +259,8 @@ TEST(StartupCache, UnusableFolderMeansALaunchWithout) {
          fs::create_directory(path);
          return chown(path.c_str(), 65534, 65534) == 0;
        }},
-      {"writable by everyone", [](const std::string& path) {
+      {"writable by everyone",
+       [](const std::string& path) {
          fs::create_directory(path);
          return chmod(path.c_str(), 0777) == 0;
        }},
