@@ -58,7 +58,7 @@ def install(jlaunch, folder, app, home, cache):
 def timed(watch, command, env, limit=120):
     out = subprocess.run([watch, str(MIN_W), str(MIN_H), str(limit)] + command, env=env,
                          capture_output=True, text=True).stdout.split()
-    return int(out[0]) / 1000.0 if out and int(out[0]) >= 0 else None
+    return int(out[-1]) / 1000.0 if out and int(out[-1]) >= 0 else None
 
 
 def main():

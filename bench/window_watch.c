@@ -8,6 +8,7 @@
  *
  * Prints the microseconds to the map, or -1 when no such window came within 60 s. */
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   const long long started = now_us();
   const pid_t child = fork();
   if (child == 0) {
+    /* The application's own output would mix with the figure. */
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
     execvp(argv[4], argv + 4);
     _exit(127);
   }

@@ -57,7 +57,7 @@ def cache_options(c, options, cache, kind, ending):
     log = re.fullmatch(r'-Xlog:%s:file="%s(\.log|\.tmp\.log)"::filecount=0'
                        % (re.escape(tags), own), rest[0])
     c.check(log, "the warnings' file: %r" % rest[0])
-    archive = re.fullmatch(own + re.escape(ending), rest[-1])
+    archive = re.fullmatch(r"-XX:[A-Za-z]+=" + own + re.escape(ending), rest[-1])
     c.check(archive, "expected %r, got %r" % (ending, rest[-1]))
     return archive.group(1) if archive else None
 
@@ -120,6 +120,7 @@ def _(c, version, kind, magic, read, write):
     os.chmod(archive, stat.S_IREAD | stat.S_IWRITE)
     with open(archive, "r+b") as f:
         f.truncate(2048)
+    os.chmod(archive, stat.S_IREAD)  # as the runtime leaves it: removed all the same
     options = run(c, exe, runtime)
     c.equal(options[-1:], [write + bed.winpath(temporary)], "written anew")
     c.check(not archive.exists(), "the cut archive is still there")
