@@ -145,6 +145,7 @@ CachePaths MakeCachePaths(const CString& folder, const CString& base, CacheKind 
   paths.log = stem + ".log";
   paths.writeLog = stem + ".tmp.log";
   paths.lock = stem + ".lock";
+  paths.failed = stem + ".failed";
   return paths;
 }
 
@@ -245,6 +246,7 @@ struct CacheExitState {
   CacheKind kind;
   CachePaths paths;
   bool vmWritesInPlace;
+  bool writing;  // this run was given the option that writes the archive
 };
 // Set once by the main thread before the VM exists; read by the exit handler.
 const CacheExitState* cacheExitState = nullptr;
@@ -308,7 +310,17 @@ bool SettleCacheFiles(CacheKind kind, const CachePaths& paths, bool vmWroteInPla
 
 void SettleAtExit() {
   const CacheExitState* state = cacheExitState;
-  if (state) SettleCacheFiles(state->kind, state->paths, state->vmWritesInPlace);
+  if (!state) return;
+  // The warnings' file is made when the VM starts: without it, no VM ever tried to write.
+  std::string warnings;
+  const bool vmStarted = platform::ReadFileBytes(state->paths.writeLog.GetString(), warnings);
+  const bool valid = SettleCacheFiles(state->kind, state->paths, state->vmWritesInPlace);
+  // A runtime that could not write this archive (a folder on a jar's manifest class path, a
+  // full disk) would fail again on every launch, each paying for the attempt: the next launches
+  // go without until anything in the name changes, or the mark is 30 days old.
+  if (state->writing && vmStarted && !valid) {
+    platform::WriteFileBytes(state->paths.failed.GetString(), warnings);
+  }
 }
 
 // Removes the archives of the launcher's naming that are unused too long or too many; each only
@@ -403,6 +415,15 @@ bool FillStartupCachePlan(CJavaLauncher& launcher, bool act, StartupCachePlan& p
   const CString base = CacheBaseName(digest.Value());
   const CachePaths paths = MakeCachePaths(plan.folder, base, plan.kind);
   plan.archive = paths.archive;
+  platform::FileStamp failedStamp;
+  if (act && platform::ReadFileStamp(paths.failed.GetString(), failedStamp) &&
+      platform::CurrentFileTime() - failedStamp.time > kCacheMaxUnusedTime) {
+    platform::RemoveFile(paths.failed.GetString());  // tried again once a month
+  }
+  if (platform::FileExists(paths.failed.GetString())) {
+    plan.skipped = "the runtime could not write this archive before: " + paths.failed;
+    return true;
+  }
   plan.exists = platform::ReadFileStamp(paths.archive.GetString(), stamp) && !stamp.isFolder;
   std::string seal;
   plan.valid = plan.exists && platform::ReadFileBytes(paths.seal.GetString(), seal) &&
@@ -430,7 +451,8 @@ bool FillStartupCachePlan(CJavaLauncher& launcher, bool act, StartupCachePlan& p
   }
   if (plan.valid) platform::TouchFile(paths.seal.GetString());
   if (plan.mayWrite) {
-    cacheExitState = new CacheExitState{plan.kind, paths, plan.kind == CacheKind::kAutoArchive};
+    const bool autoArchive = plan.kind == CacheKind::kAutoArchive;
+    cacheExitState = new CacheExitState{plan.kind, paths, autoArchive, autoArchive || !plan.valid};
     std::atexit(SettleAtExit);
   }
   return true;

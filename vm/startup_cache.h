@@ -54,6 +54,7 @@ struct CachePaths {
   CString log;       // the runtime's class-sharing warnings on runs that read the archive
   CString writeLog;  // the same on runs that write it
   CString lock;      // held by the one launch that may write
+  CString failed;    // the runtime could not write the archive: its warnings
 };
 // `folder` ends with a separator.
 CachePaths MakeCachePaths(const CString& folder, const CString& base, CacheKind kind);
