@@ -308,6 +308,29 @@ bool SettleCacheFiles(CacheKind kind, const CachePaths& paths, bool vmWroteInPla
   return false;
 }
 
+// A writing run that the runtime ended itself on a failed write (it leaves by a way that runs no
+// exit handler) left its warnings' file behind, the temporary file unfinished: the next lock
+// holder counts it. A run cut off by the user looks the same, so a write is given up after two
+// such runs, or at once when the runtime logged an error.
+void MarkFailedWrite(CacheKind kind, const CachePaths& paths) {
+  std::string warnings;
+  if (!platform::ReadFileBytes(paths.writeLog.GetString(), warnings) ||
+      IsCompleteFile(paths.temporary, kind)) {
+    return;
+  }
+  std::string earlier;
+  const bool failedBefore = platform::ReadFileBytes(paths.failed.GetString(), earlier);
+  const bool error = warnings.find("[error") != std::string::npos;
+  platform::WriteFileBytes(paths.failed.GetString(),
+                           std::string(failedBefore || error ? "2\n" : "1\n") + warnings);
+}
+
+// Whether earlier writes failed often enough to stop trying.
+bool WriteGivenUp(const CachePaths& paths) {
+  std::string marks;
+  return platform::ReadFileBytes(paths.failed.GetString(), marks) && marks.rfind("2\n", 0) == 0;
+}
+
 void SettleAtExit() {
   const CacheExitState* state = cacheExitState;
   if (!state) return;
@@ -319,8 +342,9 @@ void SettleAtExit() {
   // full disk) would fail again on every launch, each paying for the attempt: the next launches
   // go without until anything in the name changes, or the mark is 30 days old.
   if (state->writing && vmStarted && !valid) {
-    platform::WriteFileBytes(state->paths.failed.GetString(), warnings);
+    platform::WriteFileBytes(state->paths.failed.GetString(), "2\n" + warnings);
   }
+  if (valid) platform::RemoveFile(state->paths.failed.GetString());
 }
 
 // Removes the archives of the launcher's naming that are unused too long or too many; each only
@@ -415,21 +439,11 @@ bool FillStartupCachePlan(CJavaLauncher& launcher, bool act, StartupCachePlan& p
   const CString base = CacheBaseName(digest.Value());
   const CachePaths paths = MakeCachePaths(plan.folder, base, plan.kind);
   plan.archive = paths.archive;
-  platform::FileStamp failedStamp;
-  if (act && platform::ReadFileStamp(paths.failed.GetString(), failedStamp) &&
-      platform::CurrentFileTime() - failedStamp.time > kCacheMaxUnusedTime) {
-    platform::RemoveFile(paths.failed.GetString());  // tried again once a month
-  }
-  if (platform::FileExists(paths.failed.GetString())) {
-    plan.skipped = "the runtime could not write this archive before: " + paths.failed;
-    return true;
-  }
-  plan.exists = platform::ReadFileStamp(paths.archive.GetString(), stamp) && !stamp.isFolder;
-  std::string seal;
-  plan.valid = plan.exists && platform::ReadFileBytes(paths.seal.GetString(), seal) &&
-               SealMatches(seal, stamp) && IsCompleteFile(paths.archive, plan.kind);
-
   if (!act) {
+    if (WriteGivenUp(paths)) {
+      plan.skipped = "the runtime could not write this archive before: " + paths.failed;
+      return true;
+    }
     // What a launch that gets the lock would pass.
     MakeCacheOptions(plan.kind, paths, plan.valid, true, plan.options);
     return true;
@@ -441,8 +455,18 @@ bool FillStartupCachePlan(CJavaLauncher& launcher, bool act, StartupCachePlan& p
   }
   plan.mayWrite = platform::HoldFileLock(paths.lock.GetString());
   if (plan.mayWrite) {
+    MarkFailedWrite(plan.kind, paths);
     plan.valid = SettleCacheFiles(plan.kind, paths, false);
     CleanCacheFolder(plan.folder, base);
+  }
+  platform::FileStamp failedStamp;
+  if (plan.mayWrite && platform::ReadFileStamp(paths.failed.GetString(), failedStamp) &&
+      platform::CurrentFileTime() - failedStamp.time > kCacheMaxUnusedTime) {
+    platform::RemoveFile(paths.failed.GetString());  // tried again once a month
+  }
+  if (WriteGivenUp(paths)) {
+    plan.skipped = "the runtime could not write this archive before: " + paths.failed;
+    return true;
   }
   MakeCacheOptions(plan.kind, paths, plan.valid, plan.mayWrite, plan.options);
   if (plan.options.IsEmpty()) {

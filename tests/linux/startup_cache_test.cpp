@@ -286,6 +286,31 @@ TEST(StartupCache, UnusableFolderMeansALaunchWithout) {
   }
 }
 
+TEST(StartupCache, AWriteTheRuntimeCannotMakeIsNotTriedAgain) {
+  const InstalledJdk& jdk = OldestJdk();
+  if (jdk.feature < 13 || jdk.feature >= 19) GTEST_SKIP();
+  CachedApp app(jdk);
+  ASSERT_EQ(app.Run().exitCode, 0);
+  ASSERT_EQ(app.Archives().size(), 1u);
+  const std::string archive = *app.Archives().begin();
+  const std::string base = archive.substr(0, archive.size() - 4);
+  fs::remove(archive);
+  fs::remove(base + ".seal");
+  // A folder where the runtime writes: its write fails, as on a full disk.
+  fs::create_directories(archive + ".tmp/in-the-way");
+  // The runtime's own failure at exit; a second one (a run cut off by the user looks like the
+  // first) gives the archive up.
+  app.Run();
+  app.Run();
+  for (int run = 0; run < 2; ++run) {
+    const LaunchResult result = app.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(result.OutHas("swing ready"));
+    EXPECT_EQ(result.out.find("Error occurred"), std::string::npos) << result.out;
+  }
+  EXPECT_TRUE(fs::exists(base + ".failed"));
+}
+
 TEST(StartupCache, VendorSharingOptionWins) {
   const InstalledJdk& jdk = OldestJdk();
   if (jdk.feature < 13) GTEST_SKIP();
