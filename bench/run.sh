@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # `make bench`: builds what is measured, runs every benchmark and writes the figures to
 # build/bench/results/ (summary.md gathers them). Timings are only reported here; nothing fails on
-# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch] [splash];
+# a figure. Parts can be chosen: run.sh [footprint] [native] [discovery] [wine] [launch] [splash]
+# [cache];
 # `run.sh summary` only gathers the figures of earlier runs again.
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
-parts=${*:-footprint native discovery wine launch splash}
+parts=${*:-footprint native discovery wine launch splash cache}
 out=build/bench/results
 mkdir -p "$out"
 
@@ -18,7 +19,7 @@ if command -v i686-w64-mingw32-g++-win32 >/dev/null && command -v x86_64-w64-min
 fi
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJLAUNCH_BENCH=ON >/dev/null
 cmake --build build/bench -j"${JOBS:-2}" --target discovery_bench jni_floor stop_at_create \
-  splash_watch map_window >/dev/null
+  splash_watch map_window window_watch >/dev/null
 
 for part in $parts; do
   echo "== $part"
@@ -43,6 +44,14 @@ for part in $parts; do
       done
       ;;
     splash) bash bench/splash_time.sh build/linux/jlaunch build/bench "$out" ;;
+    cache)
+      # jEdit and JabRef from Debian (`apt-get install jedit jabref`); the part says so without them.
+      if command -v jedit >/dev/null || command -v jabref >/dev/null; then
+        python3 bench/startup_cache.py build/linux/jlaunch build/bench/window_watch "$out" "${CACHE_ROUNDS:-7}"
+      else
+        echo "bench: neither jEdit nor JabRef is installed; the start-up cache is not measured" | tee "$out/startup_cache.md"
+      fi
+      ;;
     summary) ;;  # only gathers the figures already there
     *) echo "bench: no part named $part" >&2; exit 2 ;;
   esac
@@ -58,7 +67,7 @@ done
   echo "## targets"
   echo
   python3 bench/targets.py "$out"
-  for part in footprint native discovery wine launch splash; do
+  for part in footprint native discovery wine launch splash startup_cache; do
     for file in "$out/$part".md "$out/$part"-*.md; do
       [[ -f $file ]] && { echo; echo "## $(basename "$file" .md)"; echo; cat "$file"; }
     done

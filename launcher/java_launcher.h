@@ -13,6 +13,7 @@
 
 class CSplashScreenWindow;
 class CLaunchObserver;
+struct StartupCachePlan;
 struct JreEntry;
 class CJreEntryArray;
 namespace platform {
@@ -65,6 +66,12 @@ class CJavaLauncher {
   bool AddVersionedVmParameters(const CString& settingsFile);
   bool AddUserOptions(const CString& settingsFile);
   CString DescribeRequiredVersion() const;
+  // The start-up cache (vm/startup_cache.cpp): what the key asks for with this runtime and class
+  // path. `act`: make the folder, take the lock, settle and clean; without it nothing is touched
+  // and the options are those a launch holding the lock would pass.
+  bool PlanStartupCache(bool act, StartupCachePlan& plan);
+  // The cache's options added last; with startupCacheActs false the folder is only looked at.
+  bool AddStartupCacheOptions();
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
   bool LocateJre();
@@ -134,6 +141,8 @@ class CJavaLauncher {
   UserOptions userOptions;
   // Said after the fixed text when the VM ends the process during creation: the likely cause.
   CString creationAbortNote;
+  // False: the start-up cache is planned without touching its folder (the diagnostic tool).
+  bool startupCacheActs = true;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
 

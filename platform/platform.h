@@ -104,6 +104,35 @@ bool GetPhysicalMemorySize(unsigned long long& bytes);
 // UTF-8 text (a file the application writes) as the launcher's other settings text: the ANSI
 // code page on Windows, unchanged on POSIX. False when a character has no equivalent there.
 bool ConvertUtf8ToNative(const std::string& utf8, CString& native);
+// ---- Start-up cache files ----------------------------------------------------------------------
+
+// What the start-up cache tells of a file: its size and its last change, in nanoseconds since
+// 1970 on every system, and whether it is a folder.
+struct FileStamp {
+  long long size = 0;
+  long long time = 0;
+  bool isFolder = false;
+};
+// False when the entry does not exist or cannot be examined.
+bool ReadFileStamp(const char* path, FileStamp& stamp);
+// The present time in the unit of FileStamp::time.
+long long CurrentFileTime();
+// At most `count` bytes from the start of a file; false when it cannot be opened or read.
+bool ReadFileStart(const char* path, size_t count, std::string& bytes);
+// Makes the folder and its missing parents (private to the user where they are new). True only
+// when it is then a folder the current user owns and others cannot write to.
+bool PrepareOwnFolder(const char* path);
+// Takes the exclusive lock of a lock file (made when missing) without waiting; the lock is held
+// until the process ends. False when another process holds it or the file cannot be made.
+bool HoldFileLock(const char* path);
+// Moves a file to a name, replacing a file of that name; both in one folder.
+bool MoveFileOver(const char* from, const char* to);
+// Removes a file, read-only or not; false when it is still there afterwards.
+bool RemoveFile(const char* path);
+// Makes or replaces a file with these bytes.
+bool WriteFileBytes(const char* path, const std::string& bytes);
+// Sets a file's last change to now.
+bool TouchFile(const char* path);
 
 // ---- Libraries --------------------------------------------------------------------------------
 

@@ -26,16 +26,26 @@ const char kDisplaySection[] = "Display";
 const char kSplashScreenKey[] = "Splash Screen";
 const char kSplashShadowKey[] = "Splash Screen Shadow";
 const char kSplashWaitKey[] = "Splash Screen Wait";
+const char kStartupCacheKey[] = "Start-up Cache";
 
 const SettingsKeyName kLauncherSettingsKeys[] = {
-    {kDisplaySection, kSplashScreenKey},  {kDisplaySection, kSplashShadowKey},
-    {kDisplaySection, kSplashWaitKey},    {kClassPathSection, kClassPathKey},
-    {kJreSection, kVmParametersKey},      {kJreSection, kMainClassKey},
-    {kJreSection, kMinimumVersionKey},    {kJreSection, kMaximumVersionKey},
-    {kJreSection, kPreferredVersionsKey}, {kJreSection, kJrePathKey},
-    {kJreSection, kMainArgumentsKey},     {kJreSection, kMaximumHeapPercentKey},
-    {kJreSection, kUserOptionsFileKey},   {kDisplaySection, kShowExceptionsKey},
-    {kDiagnosticsSection, kLogFileKey},   {nullptr, nullptr},
+    {kDisplaySection, kSplashScreenKey},
+    {kDisplaySection, kSplashShadowKey},
+    {kDisplaySection, kSplashWaitKey},
+    {kClassPathSection, kClassPathKey},
+    {kJreSection, kVmParametersKey},
+    {kJreSection, kMainClassKey},
+    {kJreSection, kMinimumVersionKey},
+    {kJreSection, kMaximumVersionKey},
+    {kJreSection, kPreferredVersionsKey},
+    {kJreSection, kJrePathKey},
+    {kJreSection, kMainArgumentsKey},
+    {kJreSection, kMaximumHeapPercentKey},
+    {kJreSection, kUserOptionsFileKey},
+    {kDisplaySection, kShowExceptionsKey},
+    {kDiagnosticsSection, kLogFileKey},
+    {kJreSection, kStartupCacheKey},
+    {nullptr, nullptr},
 };
 
 namespace {
@@ -169,6 +179,8 @@ bool CJavaLauncher::CompleteVmOptions() {
   if (!AddHeapShareOption(file) || !AddVersionedVmParameters(file) || !AddUserOptions(file)) {
     return false;
   }
+  // The start-up cache last: its digest covers the options added before it.
+  if (!AddStartupCacheOptions()) return false;
   if (observer) observer->SettingsUnderstood(vmOptions, DescribeRequiredVersion());
   return true;
 }

@@ -24,6 +24,7 @@ extern const char kSplashWaitKey[];
 extern const char kShowExceptionsKey[];
 extern const char kDiagnosticsSection[];
 extern const char kLogFileKey[];
+extern const char kStartupCacheKey[];
 
 // Every key the launcher's stages read, in their order (the splash's, then the launch settings);
 // ends with a null section. Only the diagnostic records use it, to show the keys a launch that

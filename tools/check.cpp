@@ -15,6 +15,7 @@
 #include "launcher/java_launcher.h"
 #include "launcher/launch_record.h"
 #include "platform/platform.h"
+#include "vm/startup_cache.h"
 
 namespace check {
 
@@ -59,7 +60,9 @@ void RunStages(CJavaLauncher& launcher, CLaunchRecorder& recorder, int launcherB
       launcher.ReadSettings();
   if (prepared) {
     platform::SetRuntimeListingBits(launcherBits);
-    // Then the options as the VM would get them: what the chosen runtime and the user add.
+    // Then the options as the VM would get them: what the chosen runtime, the user and the
+    // start-up cache add; the cache as a launch would find it, touching nothing.
+    launcher.startupCacheActs = false;
     if (launcher.LocateJre()) launcher.CompleteVmOptions();
     const DecisionRecord& decision = recorder.record.decision;
     int firstUnread = 0;

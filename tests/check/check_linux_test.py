@@ -211,6 +211,40 @@ class SameVerdict(unittest.TestCase):
             # The launcher's own ELF is what the JVM library is compared with.
             self.assertEqual(report["machine"]["launcher"], "ELF 64-bit x86-64")
 
+    def test_startup_cache_as_understood(self):
+        # The key, the archive's name, whether it is there, what a launch would pass; the folder
+        # is left untouched. (why, class path, whether an archive is named)
+        jdk = installed_jdks()[0]
+        cases = [
+            ("a jar: an archive is named", "{root}/app.jar", True),
+            ("a folder on the class path: nothing", CLASSES, False),
+        ]
+        for why, class_path, named in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                cache = Path(root) / "cache"
+                install.settings(settings("JRE Path=%s\nStart-up Cache=%s\n" % (jdk[0], cache),
+                                          class_path=class_path.format(root=root)))
+                code, report = install.check([])
+                value = report["settings"]["startUpCache"]
+                self.assertEqual(value["raw"], str(cache), why)
+                lines = value["value"]
+                self.assertEqual(lines[0], "folder %s/" % cache, why)
+                archives = [l for l in lines if l.startswith("archive %s/jlaunch-" % cache)]
+                passed = [l[len("passes "):] for l in lines if l.startswith("passes ")]
+                if named:
+                    self.assertEqual(len(archives), 1, lines)
+                    self.assertIn("archive absent", lines, why)
+                    name = archives[0][len("archive "):]
+                    self.assertEqual(passed[-1], "-XX:ArchiveClassesAtExit=%s.tmp" % name, why)
+                else:
+                    self.assertEqual(archives, [], why)
+                    self.assertTrue(any(l.startswith("passes nothing: the class path names a "
+                                                     "folder") for l in lines), lines)
+                self.assertFalse(cache.exists(), why + ": the check made the folder")
+                code, text = install.check([], json_output=False)
+                self.assertIn("[Java Runtime Environment] Start-up Cache = \"%s\"" % cache, text)
+
     def test_splash_settings_as_understood(self):
         # (why, arguments, Display lines, Splash Screen's value, Splash Screen Wait's value,
         # whether the splash's keys were read)
