@@ -27,4 +27,3 @@ std::string ReadReleaseVersion(const std::string& text) {
   }
   return std::string();
 }
-

@@ -7,11 +7,13 @@
 
 #include "base/cstring.h"
 #include "base/string_array.h"
+#include "launcher/application.h"
 #include "platform/platform.h"
 #include "settings/jre_version.h"
 
 class CSplashScreenWindow;
 class CLaunchObserver;
+class CInstanceReceiver;
 struct JreEntry;
 class CJreEntryArray;
 namespace platform {
@@ -56,6 +58,18 @@ class CJavaLauncher {
   // The VM options that depend on the chosen runtime, added once it is known (after LocateJre).
   bool CompleteVmOptions();
   CString DescribeRequiredVersion() const;
+
+  // Desktop integration (launcher/application.cpp, launcher/single_instance.cpp): the
+  // [Application] section applied before the splash; a later launch of a single instance hands
+  // over its arguments there and ends.
+  bool PrepareApplication();
+  bool ClaimSingleInstance();
+  // Registers the restart with the VM's exit hook when an exit code asks for one.
+  bool PlanRestart();
+  // Starts this executable anew for exit code `code`; false (said on standard error) when the
+  // limit is reached or the start failed, and then the exit code is passed on.
+  static bool RestartForExitCode(int code, const CString& startFolder, CInstanceReceiver* receiver);
+  static void OnVmExit(int code, void* context);
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
   bool LocateJre();
@@ -102,6 +116,9 @@ class CJavaLauncher {
   CreateJavaVMFunction createJavaVM = nullptr;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
+  ApplicationSettings application;
+  // The first instance's receiver of later launches; null without a single-instance name.
+  CInstanceReceiver* instanceReceiver = nullptr;
 
  private:
   CString modulePath_;  // empty: ask the system

@@ -1,6 +1,7 @@
 // Calling the main class's main: the class found, the arguments as Java strings, the detach.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/single_instance.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ bool CJavaLauncher::InvokeMain() {
     return false;
   }
   OnMainCalled();
+  if (instanceReceiver) instanceReceiver->MainCalled(javaVM);
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
 
   // An exception thrown out of main is described by the VM and makes the launch a failure: a

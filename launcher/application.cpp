@@ -1,0 +1,137 @@
+// The [Application] section read and applied before the splash: the taskbar identity, the working
+// folder, the single-instance claim, and the restart that an exit code asks for.
+#include "launcher/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/format.h"
+#include "launcher/error_report.h"
+#include "launcher/java_launcher.h"
+#include "launcher/single_instance.h"
+#include "platform/window.h"
+#include "settings/settings_file.h"
+
+const char kApplicationSection[] = "Application";
+const char kSingleInstanceKey[] = "Single Instance";
+const char kInstanceHandlerKey[] = "Instance Handler";
+const char kAppUserModelIdKey[] = "AppUserModelID";
+const char kRestartExitCodeKey[] = "Restart Exit Code";
+const char kWorkingDirectoryKey[] = "Working Directory";
+const char kRestartsVariable[] = "JLAUNCH_RESTARTS";
+
+int ParseRestartExitCode(const CString& text) {
+  const char* p = text.GetString();
+  if (*p < '0' || *p > '9') return 0;
+  int value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > 255) return 0;
+  }
+  return *p == '\0' ? value : 0;
+}
+
+bool NextRestartRecord(const CString& carried, uint32_t now, CString& next) {
+  next.Empty();
+  int recent = 0;
+  const char* p = carried.GetString();
+  while (*p) {
+    char* end = nullptr;
+    const unsigned long long time = std::strtoull(p, &end, 10);
+    if (end == p) break;
+    // Differences are taken modulo 2^32, so a 32-bit clock that wrapped still measures right.
+    const uint32_t age = now - static_cast<uint32_t>(time);
+    if (age < kRestartWindowMs) {
+      ++recent;
+      next += (std::to_string(static_cast<uint32_t>(time)) + ",").c_str();
+    }
+    p = *end == ',' ? end + 1 : end;
+    if (*end != ',') break;
+  }
+  if (recent >= kMaximumRestarts) return false;
+  next += std::to_string(now).c_str();
+  return true;
+}
+
+namespace {
+
+// The exit hook's part, which lives until the process ends: what a restart needs.
+struct RestartPlan {
+  int exitCode;
+  CString startFolder;
+  CInstanceReceiver* receiver;
+};
+
+}  // namespace
+
+bool CJavaLauncher::PrepareApplication() {
+  CString file;
+  if (!GetSettingsFilePath(file)) return false;
+  // Read as the first settings are: a launch that uses none of them is unchanged.
+  application.singleInstance = ReadIniString(file, kApplicationSection, kSingleInstanceKey);
+  application.instanceHandler = ReadIniString(file, kApplicationSection, kInstanceHandlerKey);
+  application.appUserModelId = ReadIniString(file, kApplicationSection, kAppUserModelIdKey);
+  application.restartExitCode =
+      ParseRestartExitCode(ReadIniString(file, kApplicationSection, kRestartExitCodeKey));
+  application.workingDirectory = ReadIniString(file, kApplicationSection, kWorkingDirectoryKey);
+  if (!ExpandSettingValue(kWorkingDirectoryKey, application.workingDirectory)) return false;
+
+  // Before any window, the splash's included, so that every window groups under it.
+  if (!application.appUserModelId.IsEmpty()) {
+    platform::SetTaskbarIdentity(application.appUserModelId);
+  }
+  if (!application.singleInstance.IsEmpty() || application.restartExitCode != 0) {
+    if (!platform::GetCurrentFolder(application.startFolder)) application.startFolder.Empty();
+  }
+  if (!application.workingDirectory.IsEmpty()) {
+    long error = 0;
+    if (!platform::SetCurrentFolder(application.workingDirectory.GetString(), error)) {
+      ReportErrorFormat(messageOwner, "Cannot use the working directory %s (error %d).\n",
+                        application.workingDirectory.GetString(), static_cast<int>(error));
+      return false;
+    }
+  }
+  if (!ClaimSingleInstance()) return false;
+  return application.handedOver || PlanRestart();
+}
+
+bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
+                                       CInstanceReceiver* receiver) {
+  CString carried;
+  platform::ReadEnvironment(kRestartsVariable, carried);
+  CString next;
+  if (!NextRestartRecord(carried, static_cast<uint32_t>(platform::MonotonicMilliseconds()),
+                         next)) {
+    std::fprintf(stderr, "Not restarting after exit code %d: %d restarts within %u seconds.\n",
+                 code, kMaximumRestarts, static_cast<unsigned>(kRestartWindowMs / 1000));
+    return false;
+  }
+  // The new process must find the name free, or it would hand its arguments to this one.
+  if (receiver) receiver->Release();
+  if (!platform::StartSameExecutable(startFolder.GetString(), kRestartsVariable,
+                                     next.GetString())) {
+    std::fprintf(stderr, "Could not restart after exit code %d.\n", code);
+    return false;
+  }
+  return true;
+}
+
+void CJavaLauncher::OnVmExit(int code, void* context) {
+  const RestartPlan* plan = static_cast<const RestartPlan*>(context);
+  if (code != plan->exitCode) return;
+  if (RestartForExitCode(code, plan->startFolder, plan->receiver)) {
+    std::fflush(nullptr);
+    platform::EndProcess(0);
+  }
+}
+
+bool CJavaLauncher::PlanRestart() {
+  if (application.restartExitCode == 0) return true;
+  // Never deleted: the VM's exit hook may read it at any moment until the process ends.
+  RestartPlan* plan =
+      new RestartPlan{application.restartExitCode, application.startFolder, instanceReceiver};
+  (void)plan;
+  // Registered with the VM's exit hook once it exists.
+  return true;
+}
