@@ -101,8 +101,7 @@ bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
   CString carried;
   platform::ReadEnvironment(kRestartsVariable, carried);
   CString next;
-  if (!NextRestartRecord(carried, static_cast<uint32_t>(platform::MonotonicMilliseconds()),
-                         next)) {
+  if (!NextRestartRecord(carried, static_cast<uint32_t>(platform::MonotonicMilliseconds()), next)) {
     std::fprintf(stderr, "Not restarting after exit code %d: %d restarts within %u seconds.\n",
                  code, kMaximumRestarts, static_cast<unsigned>(kRestartWindowMs / 1000));
     return false;

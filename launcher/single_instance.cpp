@@ -200,47 +200,67 @@ void CInstanceReceiver::Deliver(void* self) {
 
 namespace {
 
-// A Java string from UTF-8 bytes, by the String constructor: the VM's own UTF-8 functions take
-// its modified form, which differs for zero bytes and characters beyond the 16-bit range.
-jstring NewUtf8String(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jstring utf8,
+// A Java string from UTF-8 bytes, by the String constructor with the UTF-8 charset: the VM's own
+// UTF-8 functions take its modified form, which differs for zero bytes and characters beyond the
+// 16-bit range. Null (an exception may be pending) when it cannot be made.
+jstring NewUtf8String(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jobject utf8,
                       const std::string& text) {
   const jsize length = static_cast<jsize>(text.size());
   jbyteArray bytes = env->NewByteArray(length);
   if (!bytes) return nullptr;
   env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(text.data()));
-  jstring result = static_cast<jstring>(env->NewObject(stringClass, fromBytes, bytes, utf8));
+  jstring result = nullptr;
+  if (!env->ExceptionCheck()) {
+    result = static_cast<jstring>(env->NewObject(stringClass, fromBytes, bytes, utf8));
+  }
   env->DeleteLocalRef(bytes);
   return result;
 }
 
+// The UTF-8 charset object; null (an exception may be pending) when it cannot be had.
+jobject Utf8Charset(JNIEnv* env) {
+  jclass charsetClass = env->FindClass("java/nio/charset/Charset");
+  if (!charsetClass) return nullptr;
+  jmethodID forName = env->GetStaticMethodID(charsetClass, "forName",
+                                             "(Ljava/lang/String;)Ljava/nio/charset/Charset;");
+  jstring name = forName ? env->NewStringUTF("UTF-8") : nullptr;
+  jobject charset = name ? env->CallStaticObjectMethod(charsetClass, forName, name) : nullptr;
+  if (name) env->DeleteLocalRef(name);
+  env->DeleteLocalRef(charsetClass);
+  return charset;
+}
+
 }  // namespace
 
+// The thread stays attached for the rest of the process and never returns to Java, so each local
+// reference made here is deleted here.
 void CInstanceReceiver::Hand(JNIEnv* env, jclass handlerClass, jmethodID handler,
                              const InstanceHandover& item) {
-  if (env->PushLocalFrame(static_cast<jint>(item.arguments.size()) + 8) != 0) {
-    env->ExceptionClear();
-    return;
-  }
   jclass stringClass = env->FindClass("java/lang/String");
   jmethodID fromBytes =
-      stringClass ? env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V") : nullptr;
-  jstring utf8 = fromBytes ? env->NewStringUTF("UTF-8") : nullptr;
+      stringClass ? env->GetMethodID(stringClass, "<init>", "([BLjava/nio/charset/Charset;)V")
+                  : nullptr;
+  jobject utf8 = fromBytes ? Utf8Charset(env) : nullptr;
   jstring folder = utf8 ? NewUtf8String(env, stringClass, fromBytes, utf8, item.folder) : nullptr;
   jobjectArray arguments =
       folder ? env->NewObjectArray(static_cast<jsize>(item.arguments.size()), stringClass, nullptr)
              : nullptr;
-  for (size_t i = 0; arguments && i < item.arguments.size(); ++i) {
+  bool complete = arguments != nullptr;
+  for (size_t i = 0; complete && i < item.arguments.size(); ++i) {
     jstring argument = NewUtf8String(env, stringClass, fromBytes, utf8, item.arguments[i]);
-    if (!argument) {
-      arguments = nullptr;
-      break;
+    complete = argument != nullptr;
+    if (complete) {
+      env->SetObjectArrayElement(arguments, static_cast<jsize>(i), argument);
+      env->DeleteLocalRef(argument);
     }
-    env->SetObjectArrayElement(arguments, static_cast<jsize>(i), argument);
   }
-  if (arguments) env->CallStaticVoidMethod(handlerClass, handler, folder, arguments);
+  if (complete) env->CallStaticVoidMethod(handlerClass, handler, folder, arguments);
   // The handler's failure is the application's to see, and ends nothing here.
   if (env->ExceptionCheck()) env->ExceptionDescribe();
-  env->PopLocalFrame(nullptr);
+  for (jobject made : {static_cast<jobject>(arguments), static_cast<jobject>(folder), utf8,
+                       static_cast<jobject>(stringClass)}) {
+    if (made) env->DeleteLocalRef(made);
+  }
 }
 
 bool CJavaLauncher::ClaimSingleInstance() {

@@ -225,8 +225,7 @@ void CloseChannel(InstanceChannel* channel) {
 }
 
 void ReleaseInstanceName(InstanceChannel* listener) {
-  if (listener->released) return;
-  listener->released = true;
+  if (listener->released.exchange(true)) return;
   // The path first, then the lock: a new owner that gets the lock never finds our socket file.
   // shutdown wakes the listener thread's accept; the descriptor is closed so that an abstract
   // name is free at once (the thread, woken, never uses it again).
