@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 std::wstring Wide(const CString& text, UINT codePage) {
-  const int length = MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   if (length > 0) {
     MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), &wide[0], length);
@@ -131,8 +132,7 @@ namespace {
 BOOL CALLBACK FindFirstVisible(HWND window, LPARAM found) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
-      GetWindow(window, GW_OWNER)) {
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window) || GetWindow(window, GW_OWNER)) {
     return TRUE;
   }
   *reinterpret_cast<HWND*>(found) = window;

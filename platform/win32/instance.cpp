@@ -110,17 +110,18 @@ InstanceClaim ClaimInstanceName(const char* name, InstanceChannel*& listener) {
   // Created or opened in one step, so that of two launches at once exactly one creates it; the
   // system destroys it with its owner's last handle, so a killed owner leaves nothing behind.
   HANDLE mutex = CreateMutexA(nullptr, FALSE, MutexName(name).c_str());
-  if (!mutex) return GetLastError() == ERROR_ACCESS_DENIED ? InstanceClaim::kTaken
-                                                           : InstanceClaim::kFailed;
+  if (!mutex)
+    return GetLastError() == ERROR_ACCESS_DENIED ? InstanceClaim::kTaken : InstanceClaim::kFailed;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return InstanceClaim::kTaken;
   }
   // The first instance of the pipe, so that nobody else listens under the name.
-  HANDLE pipe = CreateNamedPipeA(
-      PipeName(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096, 0,
-      nullptr);
+  HANDLE pipe =
+      CreateNamedPipeA(PipeName(name).c_str(),
+                       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       1, 4096, 4096, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) {
     CloseHandle(mutex);
     return InstanceClaim::kFailed;
@@ -161,10 +162,9 @@ InstanceChannel* AcceptInstanceConnection(InstanceChannel* listener) {
 }
 
 InstanceChannel* ConnectInstance(const char* name) {
-  HANDLE pipe = CreateFileA(PipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                            nullptr);
+  HANDLE pipe =
+      CreateFileA(PipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) return nullptr;
   InstanceChannel* channel = new InstanceChannel;
   channel->pipe = pipe;
