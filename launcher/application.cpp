@@ -12,6 +12,7 @@
 #include "launcher/single_instance.h"
 #include "platform/window.h"
 #include "settings/settings_file.h"
+#include "vm/vm_hooks.h"
 
 const char kApplicationSection[] = "Application";
 const char kSingleInstanceKey[] = "Single Instance";
@@ -116,6 +117,8 @@ bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
   return true;
 }
 
+// On the thread that called System.exit. The process ends here with 0 once the new one has
+// started; otherwise the VM ends it with the application's code.
 void CJavaLauncher::OnVmExit(int code, void* context) {
   const RestartPlan* plan = static_cast<const RestartPlan*>(context);
   if (code != plan->exitCode) return;
@@ -130,7 +133,6 @@ bool CJavaLauncher::PlanRestart() {
   // Never deleted: the VM's exit hook may read it at any moment until the process ends.
   RestartPlan* plan =
       new RestartPlan{application.restartExitCode, application.startFolder, instanceReceiver};
-  (void)plan;
-  // Registered with the VM's exit hook once it exists.
+  AddVmExitListener(OnVmExit, plan);
   return true;
 }

@@ -85,6 +85,11 @@ class CJavaLauncher {
 
   // VM host (vm/java_vm.cpp, vm/main_invocation.cpp).
   bool LoadJvmLibrary();
+  // Creates the VM with the hooks and `options`; on failure (reported by no one) `vmSaid` holds
+  // what the VM printed, for the caller's message. Should the VM end the process instead, the
+  // failure message is shown first.
+  bool TryCreateVM(const CStringArray& options, CString& vmSaid);
+  // TryCreateVM with the launch's options; a failure is reported with what the VM said.
   bool CreateVM();
   bool InvokeMain();
   jstring NewJavaString(const CString& text);
@@ -130,6 +135,9 @@ class CJavaLauncher {
   jmethodID stringFromBytesAndCharset_ = nullptr;
   jobject nativeCharset_ = nullptr;
 };
+
+// The message of a failed creation: the fixed text, then what the VM said (vm/java_vm.cpp).
+CString CreationFailedMessage(const CString& vmSaid);
 
 // The whole launch: start-up, the stages, the teardown. Returns the process exit code (0 or -1).
 int LaunchApplication();

@@ -3,6 +3,8 @@
 // the build picks one. Names are chosen so that they do not collide with the macros of windows.h.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "base/cstring.h"
@@ -85,6 +87,15 @@ bool ReadFileBytes(const char* path, std::string& bytes);
 LibraryHandle OpenLibrary(const char* path, long& error, CString& reason);
 // Looks up an exported symbol; on failure returns null with the system's error code.
 void* FindLibrarySymbol(LibraryHandle library, const char* name, long& error);
+
+// ---- The VM's output --------------------------------------------------------------------------
+
+// Writes what the VM prints to `stream`, the stream it named, exactly as the VM would have; the
+// stream belongs to the C library the VM uses, which on Windows need not be the launcher's.
+int PassOnVmOutput(FILE* stream, const char* format, va_list args);
+// Formats what the VM prints into `buffer` of `size` bytes (cut, always ended by a zero when size
+// is not 0) and returns the length written, or a negative number on failure.
+int FormatVmOutput(char* buffer, int size, const char* format, va_list args);
 
 // ---- Error reports ----------------------------------------------------------------------------
 

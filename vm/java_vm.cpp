@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "vm/vm_hooks.h"
 
 namespace {
 
@@ -40,27 +41,51 @@ bool CJavaLauncher::LoadJvmLibrary() {
   return true;
 }
 
-bool CJavaLauncher::CreateVM() {
+namespace {
+
+// The VM ends the process during creation: the failure message is shown first.
+void ShowCreationAbort(const CString& vmSaid, void* context) {
+  const CJavaLauncher* launcher = static_cast<const CJavaLauncher*>(context);
+  ReportError(launcher->messageOwner, CreationFailedMessage(vmSaid));
+}
+
+}  // namespace
+
+CString CreationFailedMessage(const CString& vmSaid) {
+  return AppendVmWords(FormatMessageText(kJniExceptionFormat, "failed to create the Java VM"),
+                       vmSaid);
+}
+
+bool CJavaLauncher::TryCreateVM(const CStringArray& options, CString& vmSaid) {
   jint result;
   {
-    std::vector<JavaVMOption> options(static_cast<size_t>(vmOptions.GetSize()));
-    for (int i = 0; i < vmOptions.GetSize(); ++i) {
-      options[static_cast<size_t>(i)].optionString = const_cast<char*>(vmOptions[i].GetString());
-      options[static_cast<size_t>(i)].extraInfo = nullptr;
+    std::vector<JavaVMOption> vmOptionList;
+    vmOptionList.reserve(static_cast<size_t>(options.GetSize()) + 3);
+    AppendVmHookOptions(vmOptionList);
+    for (int i = 0; i < options.GetSize(); ++i) {
+      vmOptionList.push_back(JavaVMOption{const_cast<char*>(options[i].GetString()), nullptr});
     }
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_2;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.data();
+    args.nOptions = static_cast<jint>(vmOptionList.size());
+    args.options = vmOptionList.data();
     args.ignoreUnrecognized = JNI_FALSE;
+    BeginVmCreation(&ShowCreationAbort, this);
     result = createJavaVM(&javaVM, reinterpret_cast<void**>(&jniEnv), &args);
+    EndVmCreation(vmSaid);
   }
   if (result != 0) {
     // A failed creation leaves nothing to destroy.
     javaVM = nullptr;
     jniEnv = nullptr;
-    ReportErrorFormat(messageOwner, kJniExceptionFormat, "failed to create the Java VM");
     return false;
   }
   return true;
+}
+
+bool CJavaLauncher::CreateVM() {
+  CString vmSaid;
+  if (TryCreateVM(vmOptions, vmSaid)) return true;
+  ReportError(messageOwner, CreationFailedMessage(vmSaid));
+  return false;
 }

@@ -41,7 +41,6 @@ EXPLICIT_JRE_MISSING = msg.on_stderr(msg.EXPLICIT_JRE)
 NO_CLASS_PATH = msg.on_stderr(msg.NO_CLASS_PATH)
 NO_MAIN_CLASS = msg.on_stderr(msg.NO_MAIN_CLASS)
 NO_CREATE = re.compile("^" + re.escape(msg.NO_EXPORT.split("%d")[0]) + r"-?\d+\)\.$", re.M)
-CREATE_FAILED = msg.CREATE
 
 
 def load_failure(path):
@@ -489,7 +488,7 @@ CASES.update(LIBRARY_CASES)
 CASES.update({
     "library: no JNI_CreateJavaVM": missing_entry_point("nocreate"),
     "library: no JNI_GetDefaultJavaVMInitArgs": missing_entry_point("nodefault"),
-    "vm: unrecognised option": fixture_switch("-bogus", CREATE_FAILED,
+    "vm: unrecognised option": fixture_switch("-bogus", msg.create_with("Unrecognized option: -bogus"),
                                               [b"refused unrecognised -bogus"]),
     "vm: main class missing": fixture_switch(
         "-Dfixture.missingclass=1", msg.MAIN_CLASS % "fixture/Main",

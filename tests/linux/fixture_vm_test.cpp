@@ -71,6 +71,57 @@ TEST(FixtureVm, ReceivesOptionsInOrderWithClassPathFirst) {
   EXPECT_EQ(launch.Recorded("version "), std::vector<std::string>{"version 0x10002"});
   EXPECT_EQ(launch.Recorded("ignoreunrecognized "),
             std::vector<std::string>{"ignoreunrecognized 0"});
+  // The hooks come before every option, each with its function, and no option carries extraInfo.
+  const std::vector<std::string> record = launch.Record();
+  const auto firstHook = std::find(record.begin(), record.end(), "hook vfprintf");
+  ASSERT_TRUE(firstHook != record.end() && record.end() - firstHook >= 3);
+  EXPECT_EQ(std::vector<std::string>(firstHook, firstHook + 3),
+            (std::vector<std::string>{"hook vfprintf", "hook exit", "hook abort"}));
+  EXPECT_TRUE(launch.Recorded("option ").size() > 0 &&
+              std::find(record.begin(), record.end(), launch.Recorded("option ")[0]) > firstHook);
+  EXPECT_TRUE(launch.Recorded("extrainfo").empty());
+}
+
+// What the VM prints goes to standard error as it always did; when creation fails it is also the
+// second part of the message, and when the VM ends the process itself the message comes first.
+TEST(FixtureVm, TheVmsWordsFollowTheCreationFailure) {
+  const std::string create = messages::kCreateFailed;
+  const std::string heap =
+      "Error occurred during initialization of VM\n"
+      "Could not reserve enough space for 4194304KB object heap\n";
+  const struct {
+    const char* parameters;
+    int exitCode;
+    std::string err;  // the whole of standard error
+    const char* why;
+  } cases[] = {
+      {"--bogus", 255,
+       "Unrecognized option: --bogus\n" + create + "\nUnrecognized option: --bogus\n",
+       "the VM names the option it refuses"},
+      {"\"-Dfixture.say=  two words \" -Dfixture.refuse=1", 255,
+       "  two words \n" + create + "\ntwo words\n", "what the VM said, trimmed"},
+      {"-Dfixture.refuse=1", 255, create, "the VM said nothing: the message alone"},
+      {"-Dfixture.abort=1", 255, heap + create + "\n" + heap,
+       "the VM ends the process: the message first, then -1"},
+      {"-Dfixture.say=note", 0, "note\n", "a created VM's words are only passed on"},
+  };
+  for (const auto& c : cases) {
+    FixtureLaunch launch;
+    launch.WriteSettings(c.parameters);
+    const LaunchResult result = launch.Run();
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.why;
+    EXPECT_EQ(result.err, c.err) << c.why;
+    EXPECT_TRUE(launch.Recorded("destroy").size() == (c.exitCode == 0 ? 1u : 0u)) << c.why;
+  }
+}
+
+// System.exit ends the process with its code through the VM's exit hook.
+TEST(FixtureVm, ExitFromMainKeepsItsCode) {
+  FixtureLaunch launch;
+  launch.WriteSettings("-Dfixture.exit=3");
+  const LaunchResult result = launch.Run();
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_EQ(launch.Recorded("exit "), std::vector<std::string>{"exit 3"});
 }
 
 TEST(FixtureVm, PassesArgumentBytesAndCleansUp) {

@@ -192,7 +192,8 @@ const FailureCase kFailures[] = {
     {"unrecognised VM option",
      [](const InstallFolder& app) {
        app.WriteProbeSettings(ExplicitJre() + "Virtual Machine Parameters=-XX:+NoSuchOption\n");
-       return std::string(messages::kCreateFailed);
+       // The VM's own words follow, after a blank line.
+       return std::string(messages::kCreateFailed) + "\nUnrecognized VM option 'NoSuchOption'\n";
      },
      false},
     {"main class not on the class path",

@@ -24,6 +24,19 @@ LOAD_START = LOAD_PREFIX + "%s (errno = "
 NO_EXPORT = "Windows exception: cannot find CreateJavaVM JNI (errno = %d).\n"
 COM_FAILED = "COM error: failed to initialize (errno = %d).\n"
 CREATE = "JNI exception: failed to create the Java VM.\n"
+
+
+# What a VM prints when it cannot reserve its heap (the fixture's words for it), before it ends the
+# process itself.
+HEAP_NOT_RESERVED = ("Error occurred during initialization of VM\n"
+                     "Could not reserve enough space for 4194304KB object heap\n")
+
+
+def create_with(vm_said):
+    """CREATE followed, after a blank line, by what the VM printed while it was being created."""
+    return CREATE + "\n" + vm_said.strip() + "\n"
+
+
 # %s: the main class in slash form.
 LOAD_MAIN = "Failed to load Main Class: %s.\n"
 MAIN_CLASS = "Could not find the main class %s.\n"

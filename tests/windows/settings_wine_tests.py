@@ -146,7 +146,7 @@ def _(c, params, expected, refused):
     done = bed.launch(c.arch, exe)
     record = bed.record_of(runtime)
     if refused:
-        c.expect_failure(done, msg.CREATE)
+        c.expect_failure(done, msg.create_with("Unrecognized option: " + expected[-1]))
     else:
         c.expect_clean_run(done, record)
     if record:

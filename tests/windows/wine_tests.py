@@ -687,7 +687,12 @@ VM_MESSAGES = [
     ("no JNI_CreateJavaVM", "", "fakejvm_nocreate", (msg.NO_EXPORT % 127)),
     ("no JNI_GetDefaultJavaVMInitArgs", "", "fakejvm_nodefault", (msg.NO_EXPORT % 127)),
     ("VM refuses an option", "-Dfixture.refuse=1", "fakejvm", msg.CREATE),
-    ("unrecognised option", "--no-such-option", "fakejvm", msg.CREATE),
+    ("unrecognised option", "--no-such-option", "fakejvm",
+     msg.create_with("Unrecognized option: --no-such-option")),
+    ("the VM's words, trimmed", '"-Dfixture.say= said " -Dfixture.refuse=1', "fakejvm",
+     msg.create_with("said")),
+    ("the VM ends the process while created", "-Dfixture.abort=1", "fakejvm",
+     msg.create_with(msg.HEAP_NOT_RESERVED)),
     ("main class missing", "-Dfixture.missingclass=1", "fakejvm",
      msg.MAIN_CLASS % "com/example/App"),
     ("no main, nothing pending", "-Dfixture.nomain=clean", "fakejvm", msg.NO_MAIN),
@@ -707,7 +712,7 @@ def _(c, params, variant, text):
     if text == msg.MAIN_CLASS % "com/example/App" and record:
         c.check("describe java/lang/NoClassDefFoundError" in record,
                 "the VM's error was not described first")
-    if text == msg.CREATE and record:
+    if text.startswith(msg.CREATE) and record:
         c.check("destroy" not in record, "a VM that was never created was destroyed")
 
 
