@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -93,10 +94,10 @@ class Background {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (outputs_ / "out").c_str(),
-                                     O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (outputs_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, (outputs_ / "out").c_str(), O_WRONLY | O_CREAT,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (outputs_ / "err").c_str(), O_WRONLY | O_CREAT,
+                                     0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) {
       pid_ = -1;
@@ -174,15 +175,17 @@ INSTANTIATE_TEST_SUITE_P(Places, SingleInstance, ::testing::ValuesIn(kPlaces),
                          });
 
 TEST_P(SingleInstance, HandsFolderAndArgumentsToTheFirstWithoutAVm) {
-  DesktopApp desktop("Single Instance=" + Name() +
-                         "\nInstance Handler=fixture.app.Desktop.handle\n",
-                     "-Ddesktop.linger=8000");
+  DesktopApp desktop(
+      "Single Instance=" + Name() + "\nInstance Handler=fixture.app.Desktop.handle\n",
+      "-Ddesktop.linger=8000");
   Background first(desktop.app().exe(), {"first"}, desktop.app().folder().path(), Env());
   ASSERT_TRUE(desktop.WaitFor("main pid")) << first.Err();
 
   // Any bytes: non-ASCII, blanks, an empty argument; LD_DEBUG lists every library loaded.
-  const std::vector<std::string> args = {"\xC3\xBC\x6E\xC3\xAF c\xC3\xB6" "d\xC3\xA9", "",
-                                         "two words", "\xF0\x9F\x98\x80"};
+  const std::vector<std::string> args = {
+      "\xC3\xBC\x6E\xC3\xAF c\xC3\xB6"
+      "d\xC3\xA9",
+      "", "two words", "\xF0\x9F\x98\x80"};
   std::vector<std::string> env = Env();
   env.push_back("LD_DEBUG=files");
   const auto started = Clock::now();
@@ -203,9 +206,9 @@ TEST_P(SingleInstance, HandsFolderAndArgumentsToTheFirstWithoutAVm) {
 }
 
 TEST_P(SingleInstance, HandlesLaterLaunchesInOrderAndSurvivesAThrowingHandler) {
-  DesktopApp desktop("Single Instance=" + Name() +
-                         "\nInstance Handler=fixture.app.Desktop.handle\n",
-                     "-Ddesktop.linger=8000");
+  DesktopApp desktop(
+      "Single Instance=" + Name() + "\nInstance Handler=fixture.app.Desktop.handle\n",
+      "-Ddesktop.linger=8000");
   Background first(desktop.app().exe(), {}, desktop.app().folder().path(), Env());
   ASSERT_TRUE(desktop.WaitFor("main pid"));
   for (const char* arg : {"throw", "one", "two"}) {
@@ -230,9 +233,8 @@ TEST_P(SingleInstance, WithoutAHandlerTheLaterLaunchStillEnds) {
   for (const std::string& handler : {std::string(), std::string("fixture.app.Desktop.missing"),
                                      std::string("no.such.Class.handle")}) {
     SCOPED_TRACE(handler);
-    DesktopApp desktop(
-        "Single Instance=" + Name() + "\nInstance Handler=" + handler + "\n",
-        "-Ddesktop.linger=3000");
+    DesktopApp desktop("Single Instance=" + Name() + "\nInstance Handler=" + handler + "\n",
+                       "-Ddesktop.linger=3000");
     Background first(desktop.app().exe(), {}, desktop.app().folder().path(), Env());
     ASSERT_TRUE(desktop.WaitFor("main pid"));
     Background second(desktop.app().exe(), {"x"}, elsewhere_.path(), Env());
@@ -244,9 +246,9 @@ TEST_P(SingleInstance, WithoutAHandlerTheLaterLaunchStillEnds) {
 }
 
 TEST_P(SingleInstance, AKilledFirstNeverBlocksTheNext) {
-  DesktopApp desktop("Single Instance=" + Name() +
-                         "\nInstance Handler=fixture.app.Desktop.handle\n",
-                     "-Ddesktop.linger=30000");
+  DesktopApp desktop(
+      "Single Instance=" + Name() + "\nInstance Handler=fixture.app.Desktop.handle\n",
+      "-Ddesktop.linger=30000");
   Background first(desktop.app().exe(), {"first"}, desktop.app().folder().path(), Env());
   ASSERT_TRUE(desktop.WaitFor("main pid"));
   first.Kill();
@@ -260,9 +262,9 @@ TEST_P(SingleInstance, AKilledFirstNeverBlocksTheNext) {
 }
 
 TEST_P(SingleInstance, OfTwoAtOnceExactlyOneIsTheFirst) {
-  DesktopApp desktop("Single Instance=" + Name() +
-                         "\nInstance Handler=fixture.app.Desktop.handle\n",
-                     "-Ddesktop.linger=4000");
+  DesktopApp desktop(
+      "Single Instance=" + Name() + "\nInstance Handler=fixture.app.Desktop.handle\n",
+      "-Ddesktop.linger=4000");
   Background one(desktop.app().exe(), {"one"}, elsewhere_.path(), Env());
   Background two(desktop.app().exe(), {"two"}, elsewhere_.path(), Env());
   EXPECT_EQ(one.Wait(), 0) << one.Err();
@@ -274,9 +276,9 @@ TEST_P(SingleInstance, OfTwoAtOnceExactlyOneIsTheFirst) {
 // A later launch that comes while the first's VM is still starting is answered at once, and its
 // arguments wait for main.
 TEST_P(SingleInstance, HoldsTheHandlerUntilMainIsCalled) {
-  DesktopApp desktop("Single Instance=" + Name() +
-                         "\nInstance Handler=fixture.app.Desktop.handle\n",
-                     "-Ddesktop.startDelay=3000 -Ddesktop.linger=2000");
+  DesktopApp desktop(
+      "Single Instance=" + Name() + "\nInstance Handler=fixture.app.Desktop.handle\n",
+      "-Ddesktop.startDelay=3000 -Ddesktop.linger=2000");
   Background first(desktop.app().exe(), {}, desktop.app().folder().path(), Env());
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const auto started = Clock::now();
@@ -291,6 +293,69 @@ TEST_P(SingleInstance, HoldsTheHandlerUntilMainIsCalled) {
   EXPECT_EQ(handled[0].rfind("handler main=true ", 0), 0u) << handled[0];
   EXPECT_NE(handled[0].find(Hex("early")), std::string::npos) << handled[0];
   EXPECT_EQ(first.Wait(), 0) << first.Err();
+}
+
+// System.exit with the restart code: a new process with the same arguments and folder that reads
+// the settings anew (the application changed one), and owns the single-instance name.
+TEST(Restart, StartsTheSameLaunchAgainWithFreshSettings) {
+  TempFolder elsewhere;
+  const std::string name = "Acme.Restart." + std::to_string(getpid());
+  DesktopApp desktop("Single Instance=" + name +
+                         "\nInstance Handler=fixture.app.Desktop.handle\nRestart Exit Code=42\n",
+                     "-Ddesktop.setting=old -Ddesktop.restartCode=42 -Ddesktop.linger=4000");
+  // The application rewrites its own settings file before it exits.
+  std::ifstream in(desktop.app().settingsPath());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  text.replace(text.find("-Ddesktop.setting=old"), 0,
+               "-Ddesktop.settings=" + desktop.app().settingsPath() + " ");
+  std::ofstream(desktop.app().settingsPath()) << text;
+
+  const std::vector<std::string> args = {"\xC3\xA9t\xC3\xA9", "two words"};
+  Background first(desktop.app().exe(), args, elsewhere.path());
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
+  ASSERT_TRUE(desktop.WaitFor("main pid", 2)) << first.Err();
+  const std::vector<std::string> runs = desktop.EventsStarting("main pid");
+  const std::string same = " cwd=" + Hex(elsewhere.path());
+  const std::string sameArgs = " argc=2 " + Hex(args[0]) + " " + Hex(args[1]);
+  for (const std::string& run : runs) {
+    EXPECT_NE(run.find(same), std::string::npos) << run;
+    EXPECT_NE(run.find(sameArgs), std::string::npos) << run;
+  }
+  EXPECT_NE(runs[0].find("setting=old restarts=null"), std::string::npos) << runs[0];
+  EXPECT_NE(runs[1].find("setting=new restarts="), std::string::npos) << runs[1];
+  EXPECT_NE(runs[0].substr(0, runs[0].find(' ', 9)), runs[1].substr(0, runs[1].find(' ', 9)));
+
+  // The new process owns the name: a later launch hands over to it.
+  Background later(desktop.app().exe(), {"later"}, elsewhere.path());
+  EXPECT_EQ(later.Wait(), 0) << later.Err();
+  EXPECT_TRUE(desktop.WaitFor("handler "));
+  EXPECT_TRUE(desktop.WaitFor("main done"));
+  EXPECT_EQ(desktop.EventsStarting("main pid").size(), 2u);
+}
+
+TEST(Restart, StopsAfterFiveWithinAMinuteAndPassesTheCodeOn) {
+  DesktopApp desktop("Restart Exit Code=7\n", "-Ddesktop.restartCode=7 -Ddesktop.restartAlways=1");
+  Background first(desktop.app().exe(), {}, desktop.app().folder().path());
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
+  // The sixth process is refused a restart and says so on the standard error it inherited.
+  const auto end = Clock::now() + std::chrono::seconds(90);
+  while (first.Err().find("Not restarting") == std::string::npos && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(first.Err().find("Not restarting after exit code 7: 5 restarts within 60 seconds"),
+            std::string::npos)
+      << first.Err();
+  const std::vector<std::string> runs = desktop.EventsStarting("main pid");
+  ASSERT_EQ(runs.size(), 6u);
+  EXPECT_NE(runs[0].find("restarts=null"), std::string::npos);
+  // Each new process carries one more restart.
+  for (size_t i = 1; i < runs.size(); ++i) {
+    const std::string carried = runs[i].substr(runs[i].find("restarts=") + 9);
+    EXPECT_EQ(std::count(carried.begin(), carried.begin() + carried.find(' '), ','),
+              static_cast<long>(i - 1))
+        << runs[i];
+  }
 }
 
 TEST(WorkingDirectory, RelativeClassPathFromTheRoot) {
@@ -312,8 +377,8 @@ TEST(WorkingDirectory, RelativeClassPathFromTheRoot) {
 
 TEST(WorkingDirectory, AMissingFolderIsNamedAndTheLaunchFails) {
   InstallFolder app;
-  app.WriteProbeSettings(
-      "JRE Path=" + OldestJdk().home + "\n[Application]\nWorking Directory=$APPDIR/missing\n");
+  app.WriteProbeSettings("JRE Path=" + OldestJdk().home +
+                         "\n[Application]\nWorking Directory=$APPDIR/missing\n");
   const LaunchResult result = app.Run({});
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_NE(result.err.find(app.folder() / "missing"), std::string::npos) << result.err;
