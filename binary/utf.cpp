@@ -3,49 +3,17 @@
 
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace binary {
 
 bool Utf8ToUtf16(const std::string& text, std::u16string& out, std::string& error) {
   out.clear();
   size_t i = 0;
   while (i < text.size()) {
-    const uint8_t lead = static_cast<uint8_t>(text[i]);
-    uint32_t code;
-    size_t length;
-    uint32_t minimum;
-    if (lead < 0x80) {
-      code = lead;
-      length = 1;
-      minimum = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code = lead & 0x1F;
-      length = 2;
-      minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code = lead & 0x0F;
-      length = 3;
-      minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      code = lead & 0x07;
-      length = 4;
-      minimum = 0x10000;
-    } else {
-      error = "not UTF-8 text (byte " + std::to_string(i) + ")";
-      return false;
-    }
-    if (length > text.size() - i) {
-      error = "not UTF-8 text (cut sequence at byte " + std::to_string(i) + ")";
-      return false;
-    }
-    for (size_t k = 1; k < length; ++k) {
-      const uint8_t next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        error = "not UTF-8 text (byte " + std::to_string(i + k) + ")";
-        return false;
-      }
-      code = code << 6 | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    uint32_t code = 0;
+    const size_t length = utf8::Decode(text.data() + i, text.size() - i, code);
+    if (length == 0) {
       error = "not UTF-8 text (invalid sequence at byte " + std::to_string(i) + ")";
       return false;
     }

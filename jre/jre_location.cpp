@@ -95,12 +95,15 @@ bool CJavaLauncher::FindPrivateJre(CString& home) const {
 
 bool CJavaLauncher::LocateJre() {
   if (!jrePath.IsEmpty()) {
-    jvmPath = FindJvmLibrary(WithTrailingSeparator(jrePath, platform::kPathSeparator));
+    const CString home = WithTrailingSeparator(jrePath, platform::kPathSeparator);
+    if (observer) observer->ExplicitPathProbed(home);
+    jvmPath = FindJvmLibrary(home);
     if (jvmPath.IsEmpty()) {
       ReportErrorFormat(messageOwner, kExplicitJreMissing, jrePath.GetString());
       return false;
     }
     runtimeVersion = ReadRuntimeVersion(WithTrailingSeparator(jrePath, platform::kPathSeparator));
+    if (observer) observer->RuntimeLocated(home, jvmPath);
     return true;
   }
 
@@ -122,5 +125,6 @@ bool CJavaLauncher::LocateJre() {
     ReportErrorFormat(messageOwner, kJvmMissing, home.GetString());
     return false;
   }
+  if (observer) observer->RuntimeLocated(home, jvmPath);
   return true;
 }

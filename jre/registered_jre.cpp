@@ -100,7 +100,7 @@ bool CJavaLauncher::FindRegisteredJre(CString& home, JreVersion* version) const 
     const JreEntry* chosen = ChooseJreEntry(candidates, preferredVersions, preference);
     if (!chosen) continue;
     if (observer) {
-      observer->RuntimeChosen(source, chosen->listed, preference,
+      observer->RuntimeChosen(source, chosen->listed, preferredVersions, preference,
                               static_cast<int>(candidates.size()));
     }
     home = chosen->home;

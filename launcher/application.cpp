@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "launcher/single_instance.h"
 #include "platform/window.h"
 #include "settings/settings_file.h"
@@ -66,18 +67,37 @@ struct RestartPlan {
 
 }  // namespace
 
-bool CJavaLauncher::PrepareApplication() {
+bool CJavaLauncher::ReadApplicationSettings() {
   CString file;
-  if (!GetSettingsFilePath(file)) return false;
-  // Read as the first settings are: a launch that uses none of them is unchanged.
-  application.singleInstance = ReadIniString(file, kApplicationSection, kSingleInstanceKey);
-  application.instanceHandler = ReadIniString(file, kApplicationSection, kInstanceHandlerKey);
-  application.appUserModelId = ReadIniString(file, kApplicationSection, kAppUserModelIdKey);
-  application.restartExitCode =
-      ParseRestartExitCode(ReadIniString(file, kApplicationSection, kRestartExitCodeKey));
-  application.workingDirectory = ReadIniString(file, kApplicationSection, kWorkingDirectoryKey);
+  if (!OpenSettings(file)) return false;
+  // Read as the other settings are: a launch that uses none of them is unchanged.
+  const auto read = [&](const char* key, CString& value) {
+    value = ReadIniString(file, kApplicationSection, key);
+    if (observer) observer->SettingRead(kApplicationSection, key, value, SettingValue::Text(value));
+  };
+  read(kSingleInstanceKey, application.singleInstance);
+  read(kInstanceHandlerKey, application.instanceHandler);
+  read(kAppUserModelIdKey, application.appUserModelId);
+  const CString restartCode = ReadIniString(file, kApplicationSection, kRestartExitCodeKey);
+  application.restartExitCode = ParseRestartExitCode(restartCode);
+  if (observer) {
+    observer->SettingRead(kApplicationSection, kRestartExitCodeKey, restartCode,
+                          application.restartExitCode
+                              ? SettingValue::Number(application.restartExitCode, "")
+                              : SettingValue::None());
+  }
+  const CString directory = ReadIniString(file, kApplicationSection, kWorkingDirectoryKey);
+  application.workingDirectory = directory;
   if (!ExpandSettingValue(kWorkingDirectoryKey, application.workingDirectory)) return false;
+  if (observer) {
+    observer->SettingRead(kApplicationSection, kWorkingDirectoryKey, directory,
+                          SettingValue::Text(application.workingDirectory));
+  }
+  return true;
+}
 
+bool CJavaLauncher::PrepareApplication() {
+  if (!ReadApplicationSettings()) return false;
   // Before any window, the splash's included, so that every window groups under it.
   if (!application.appUserModelId.IsEmpty()) {
     platform::SetTaskbarIdentity(application.appUserModelId);

@@ -2,6 +2,7 @@
 #include "launcher/arguments.h"
 
 #include "launcher/java_launcher.h"
+#include "platform/platform.h"
 #include "base/text.h"
 
 namespace {
@@ -61,7 +62,7 @@ void SplitCommandLine(const CString& commandLine, CStringArray& arguments) {
   if (arguments.GetSize() > firstNew) arguments.RemoveAt(firstNew);
 }
 
-void CJavaLauncher::ParseCommandLine() {
+void ReadProcessArguments(CStringArray& arguments) {
   CString wholeLine;
   CStringArray split;
   if (platform::ReadCommandLine(wholeLine, split)) {
@@ -70,6 +71,8 @@ void CJavaLauncher::ParseCommandLine() {
     for (int i = 0; i < split.GetSize(); ++i) arguments.Add(split[i]);
   }
 }
+
+void CJavaLauncher::ParseCommandLine() { ReadProcessArguments(arguments); }
 
 bool CJavaLauncher::IsSplashSuppressed() const {
   return arguments.Find("-nosplash") >= 0 || arguments.Find("/nosplash") >= 0;

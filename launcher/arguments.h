@@ -11,3 +11,7 @@ void TokenizeArguments(const CString& text, CStringArray& pieces);
 // Turns a whole process command line (program name included) into the argument list: trims white
 // space at both ends, tokenizes, and drops the first piece (the program name).
 void SplitCommandLine(const CString& commandLine, CStringArray& arguments);
+
+// This process's arguments, without the program name, as the launcher takes them: on systems that
+// hand over the whole command line, split by SplitCommandLine.
+void ReadProcessArguments(CStringArray& arguments);

@@ -47,6 +47,8 @@ class CJavaLauncher {
   // diagnostic tool examines another executable.
   void SetModulePath(const CString& path) { modulePath_ = path; }
   bool GetSettingsFilePath(CString& path) const;
+  // The settings file's path for a stage that reads it, reported to the observer.
+  bool OpenSettings(CString& file) const;
   bool ReadSettings();
   // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
   // when the value uses it. False (reported) when the folder cannot be had.
@@ -63,6 +65,8 @@ class CJavaLauncher {
   // [Application] section applied before the splash; a later launch of a single instance hands
   // over its arguments there and ends.
   bool PrepareApplication();
+  // Reads the section (reported to the observer) without acting on it: the diagnostic tool.
+  bool ReadApplicationSettings();
   bool ClaimSingleInstance();
   // Registers the restart with the VM's exit hook when an exit code asks for one.
   bool PlanRestart();
@@ -96,6 +100,9 @@ class CJavaLauncher {
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
   // Splash screen (splash/splash_window.cpp).
+  // The splash's settings: the bitmap's path ($APPDIR expanded; empty: no splash), the shadow, and
+  // the wait in milliseconds (read only with a bitmap). False (reported) when $APPDIR fails.
+  bool ReadSplashSettings(CString& bitmapPath, bool& shadow, long& waitMs) const;
   bool ShowSplash();
   // main is about to be called (the splash's wait, when one is set, starts).
   void OnMainCalled();

@@ -47,6 +47,16 @@ CString FormatVersion(const JreVersion& version) {
   return text;
 }
 
+CString FormatFullVersion(const JreVersion& version) {
+  CString text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) text += '.';
+    char digits[kDecimalIntSize];
+    text += FormatDecimal(version.components[i], digits);
+  }
+  return text;
+}
+
 int CompareVersions(const JreVersion& a, const JreVersion& b) {
   for (int i = 0; i < 4; ++i) {
     if (a.components[i] < b.components[i]) return -1;

@@ -20,6 +20,8 @@ constexpr int32_t kMaximumFill = 65535;
 JreVersion ParseVersion(const CString& text, int32_t fill);
 // Dotted decimal up to the last component that is neither 0 nor 65535; "0.0.0.0" when none is.
 CString FormatVersion(const JreVersion& version);
+// All four components, dotted: the version as the comparisons see it.
+CString FormatFullVersion(const JreVersion& version);
 // -1, 0 or 1, comparing the four components in order; the count takes no part.
 int CompareVersions(const JreVersion& a, const JreVersion& b);
 bool VersionsEqual(const JreVersion& a, const JreVersion& b);

@@ -6,6 +6,7 @@
 #include "launcher/arguments.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "settings/settings_extensions.h"
 #include "base/text.h"
 
@@ -22,6 +23,25 @@ const char kDisplaySection[] = "Display";
 const char kSplashScreenKey[] = "Splash Screen";
 const char kSplashShadowKey[] = "Splash Screen Shadow";
 const char kSplashWaitKey[] = "Splash Screen Wait";
+
+const SettingsKeyName kLauncherSettingsKeys[] = {
+    {kApplicationSection, kSingleInstanceKey},
+    {kApplicationSection, kInstanceHandlerKey},
+    {kApplicationSection, kAppUserModelIdKey},
+    {kApplicationSection, kRestartExitCodeKey},
+    {kApplicationSection, kWorkingDirectoryKey},
+    {kDisplaySection, kSplashScreenKey},
+    {kDisplaySection, kSplashShadowKey},
+    {kDisplaySection, kSplashWaitKey},
+    {kClassPathSection, kClassPathKey},
+    {kJreSection, kVmParametersKey},
+    {kJreSection, kMainClassKey},
+    {kJreSection, kMinimumVersionKey},
+    {kJreSection, kMaximumVersionKey},
+    {kJreSection, kPreferredVersionsKey},
+    {kJreSection, kJrePathKey},
+    {nullptr, nullptr},
+};
 
 namespace {
 
@@ -115,18 +135,30 @@ bool CJavaLauncher::ExpandSettingValue(const char* key, CString& value) const {
 
 bool CJavaLauncher::CompleteVmOptions() { return true; }
 
+bool CJavaLauncher::OpenSettings(CString& file) const {
+  if (!GetSettingsFilePath(file)) return false;
+  if (observer) observer->SettingsFileNamed(file);
+  return true;
+}
+
 bool CJavaLauncher::ReadSettings() {
   CString file;
-  if (!GetSettingsFilePath(file)) return false;
+  if (!OpenSettings(file)) return false;
 
-  CString classPath = ReadIniString(file, kClassPathSection, kClassPathKey);
-  if (classPath.IsEmpty()) {
+  const CString rawClassPath = ReadIniString(file, kClassPathSection, kClassPathKey);
+  if (rawClassPath.IsEmpty()) {
+    if (observer) observer->SettingRead(kClassPathSection, kClassPathKey, rawClassPath, {});
     ReportError(messageOwner, "Java Class Path was not specified in INI file.");
     return false;
   }
+  CString classPath = rawClassPath;
   if (!ExpandAppDirIn(classPath)) return false;
   classPath = ExpandClassPathWildcards(classPath, platform::kPathListSeparator,
                                        platform::kPathSeparator, platform::ListFolderFiles);
+  if (observer) {
+    observer->SettingRead(kClassPathSection, kClassPathKey, rawClassPath,
+                          SettingValue::Text(classPath));
+  }
   vmOptions.Add(CString("-Djava.class.path=") + classPath);
   const CString parameters = ReadIniString(file, kJreSection, kVmParametersKey);
   const int firstParameter = vmOptions.GetSize();
@@ -139,19 +171,51 @@ bool CJavaLauncher::ReadSettings() {
   }
   // The class path option before them is never one of the rewritten names.
   RewriteModuleOptions(vmOptions);
+  if (observer) {
+    observer->SettingRead(kJreSection, kVmParametersKey, parameters,
+                          SettingValue::List(vmOptions, firstParameter));
+  }
 
-  mainClass = ReadIniString(file, kJreSection, kMainClassKey);
-  if (mainClass.IsEmpty()) {
+  const CString rawMainClass = ReadIniString(file, kJreSection, kMainClassKey);
+  if (rawMainClass.IsEmpty()) {
+    if (observer) observer->SettingRead(kJreSection, kMainClassKey, rawMainClass, {});
     ReportError(messageOwner, "Main class was not specified in INI file.");
     return false;
   }
   // As the java command gives it: the class as the user wrote it, before it takes the slash form.
-  if (!SetsSunJavaCommand(vmOptions)) vmOptions.Add(SunJavaCommandOption(mainClass, arguments));
+  if (!SetsSunJavaCommand(vmOptions)) vmOptions.Add(SunJavaCommandOption(rawMainClass, arguments));
+  mainClass = rawMainClass;
   mainClass.Replace('.', '/');
+  if (observer) {
+    observer->SettingRead(kJreSection, kMainClassKey, rawMainClass, SettingValue::Text(mainClass));
+  }
 
-  minVersion = ParseMinimumVersion(ReadIniString(file, kJreSection, kMinimumVersionKey));
-  maxVersion = ParseMaximumVersion(ReadIniString(file, kJreSection, kMaximumVersionKey));
-  SplitString(preferredVersions, ReadIniString(file, kJreSection, kPreferredVersionsKey), ";");
-  jrePath = ReadIniString(file, kJreSection, kJrePathKey);
-  return ExpandAppDirIn(jrePath);
+  const CString minimum = ReadIniString(file, kJreSection, kMinimumVersionKey);
+  minVersion = ParseMinimumVersion(minimum);
+  if (observer) {
+    observer->SettingRead(kJreSection, kMinimumVersionKey, minimum,
+                          SettingValue::Text(FormatFullVersion(minVersion)));
+  }
+  const CString maximum = ReadIniString(file, kJreSection, kMaximumVersionKey);
+  maxVersion = ParseMaximumVersion(maximum);
+  if (observer) {
+    observer->SettingRead(kJreSection, kMaximumVersionKey, maximum,
+                          maxVersion.componentCount
+                              ? SettingValue::Text(FormatFullVersion(maxVersion))
+                              : SettingValue::None());
+  }
+  const CString preferred = ReadIniString(file, kJreSection, kPreferredVersionsKey);
+  SplitString(preferredVersions, preferred, ";");
+  if (observer) {
+    observer->SettingRead(kJreSection, kPreferredVersionsKey, preferred,
+                          SettingValue::List(preferredVersions));
+  }
+  const CString rawJrePath = ReadIniString(file, kJreSection, kJrePathKey);
+  jrePath = rawJrePath;
+  if (!ExpandAppDirIn(jrePath)) return false;
+  if (observer) {
+    observer->SettingRead(kJreSection, kJrePathKey, rawJrePath, SettingValue::Text(jrePath));
+    observer->SettingsUnderstood(vmOptions, DescribeRequiredVersion());
+  }
+  return true;
 }

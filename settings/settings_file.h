@@ -21,6 +21,15 @@ extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];
 extern const char kSplashWaitKey[];
 
+// Every key the launcher's stages read, in their order (the splash's, then the launch settings);
+// ends with a null section. Only the diagnostic records use it, to show the keys a launch that
+// stopped early did not reach.
+struct SettingsKeyName {
+  const char* section;
+  const char* key;
+};
+extern const SettingsKeyName kLauncherSettingsKeys[];
+
 // Derives the settings file's path from the executable's path under a system's naming rule and
 // path separator; false when no path can be formed.
 bool DeriveSettingsPath(const CString& modulePath, platform::SettingsNameRule rule, char separator,

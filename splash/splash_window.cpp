@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_observer.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -216,17 +217,40 @@ long ParseSplashWait(const char* text) {
   return whole * 1000 + fraction;
 }
 
-bool CJavaLauncher::ShowSplash() {
+bool CJavaLauncher::ReadSplashSettings(CString& bitmapPath, bool& shadow, long& waitMs) const {
   CString file;
-  if (!GetSettingsFilePath(file)) return false;
-  CString bitmapPath = ReadIniString(file, kDisplaySection, kSplashScreenKey);
+  if (!OpenSettings(file)) return false;
+  const CString rawBitmap = ReadIniString(file, kDisplaySection, kSplashScreenKey);
   const CString shadowValue = ReadIniString(file, kDisplaySection, kSplashShadowKey);
+  shadow = text::TextEquals(shadowValue.GetString(), "true");
+  waitMs = 0;
+  bitmapPath = rawBitmap;
+  const bool expanded = bitmapPath.IsEmpty() || ExpandAppDirIn(bitmapPath);
+  if (!expanded) bitmapPath.Empty();
+  if (observer) {
+    observer->SettingRead(kDisplaySection, kSplashScreenKey, rawBitmap,
+                          SettingValue::Text(bitmapPath));
+    observer->SettingRead(kDisplaySection, kSplashShadowKey, shadowValue,
+                          SettingValue::Flag(shadow));
+  }
+  if (!expanded) return false;
   if (bitmapPath.IsEmpty()) return true;
-  if (!ExpandAppDirIn(bitmapPath)) return false;
-  const long waitMs =
-      ParseSplashWait(ReadIniString(file, kDisplaySection, kSplashWaitKey).GetString());
+  const CString waitValue = ReadIniString(file, kDisplaySection, kSplashWaitKey);
+  waitMs = ParseSplashWait(waitValue.GetString());
+  if (observer) {
+    observer->SettingRead(kDisplaySection, kSplashWaitKey, waitValue,
+                          SettingValue::Number(waitMs, "ms"));
+  }
+  return true;
+}
+
+bool CJavaLauncher::ShowSplash() {
+  CString bitmapPath;
+  bool shadow = false;
+  long waitMs = 0;
+  if (!ReadSplashSettings(bitmapPath, shadow, waitMs)) return false;
+  if (bitmapPath.IsEmpty()) return true;
   splash = new CSplashScreenWindow();
-  const bool shadow = text::TextEquals(shadowValue.GetString(), "true");
   if (waitMs > 0) {
     bool threaded = false;
     messageOwner = splash->StartOnThread(bitmapPath, shadow, waitMs, threaded);

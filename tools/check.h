@@ -9,8 +9,11 @@
 
 namespace check {
 
-// Runs the tool on its own arguments (without the program name); returns the exit code.
-int RunCheck(const std::vector<std::string>& arguments);
+// Runs the tool on its words (its command line without the program name); returns the exit code.
+int RunCheck(const std::vector<std::string>& words);
+// Runs the tool on this process's command line, split as the launcher splits its own (on Windows
+// by the launcher's rule, not the C runtime's), so that ARGUMENTS are what the launcher would get.
+int RunCheck();
 
 // The launcher's path as the launcher itself would learn it from the system (absolute; on Linux
 // with links resolved). False when it names no file.

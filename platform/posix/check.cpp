@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/internal.h"
 #include "tools/check.h"
 
 namespace check {
@@ -59,5 +60,6 @@ bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launche
 }  // namespace check
 
 int main(int argc, char** argv) {
-  return check::RunCheck(std::vector<std::string>(argv + 1, argv + argc));
+  platform::posix::SetProcessArguments(argc, argv);
+  return check::RunCheck();
 }

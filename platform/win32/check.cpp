@@ -186,6 +186,5 @@ bool PredictLoadFailure(const std::string& library, const BinaryHeaders& launche
 
 }  // namespace check
 
-int main(int argc, char** argv) {
-  return check::RunCheck(std::vector<std::string>(argv + 1, argv + argc));
-}
+// The words come from the whole command line, as the launcher takes its own, not from argv.
+int main() { return check::RunCheck(); }

@@ -75,9 +75,14 @@ class Install:
     def launch(self, args=()):
         return run([str(self.exe), *args])
 
+    def settings_bytes(self, data):
+        Path(str(self.exe) + ".ini").write_bytes(data)
+
     def check(self, args=(), json_output=True):
         done = run([CHECK] + (["--json"] if json_output else []) + [str(self.exe), *args])
-        report = json.loads(done.stdout) if json_output else done.stdout.decode()
+        # Strictly UTF-8, as a reader that refuses surrogates and overlong forms takes it.
+        report = json.loads(done.stdout.decode("utf-8")) if json_output \
+            else done.stdout.decode("utf-8", "replace")
         return done.returncode, report
 
 
@@ -205,6 +210,82 @@ class SameVerdict(unittest.TestCase):
             self.assertEqual(report["arguments"], ["-nosplash", "x"])
             # The launcher's own ELF is what the JVM library is compared with.
             self.assertEqual(report["machine"]["launcher"], "ELF 64-bit x86-64")
+
+    def test_splash_settings_as_understood(self):
+        # (why, arguments, Display lines, Splash Screen's value, Splash Screen Wait's value,
+        # whether the splash's keys were read)
+        cases = [
+            ("$APPDIR expanded, the wait in milliseconds", [],
+             "Splash Screen=$APPDIR/s.bmp\nSplash Screen Wait=2.5\n", "{bin}/s.bmp", 2500, True),
+            ("a wait that is no number", [], "Splash Screen=s.bmp\nSplash Screen Wait=soon\n",
+             "s.bmp", 0, True),
+            ("no bitmap: the wait is not read", [], "Splash Screen Wait=3\n", None, None, True),
+            ("suppressed: nothing of the splash is read", ["-nosplash"],
+             "Splash Screen=$APPDIR/s.bmp\nSplash Screen Wait=2\n", None, None, False),
+        ]
+        for why, args, lines, screen, wait, read in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings(settings() + "[Display]\n" + lines)
+                code, report = install.check(args)
+                s = report["settings"]
+                self.assertEqual(s["splashScreen"]["value"],
+                                 screen and screen.format(bin=install.exe.parent), why)
+                self.assertEqual(s["splashScreenWait"]["value"], wait, why)
+                self.assertEqual(s["splashScreen"]["read"], read, why)
+                self.assertEqual(s["splashScreenWait"]["read"], read and screen is not None, why)
+                code, text = install.check(args, json_output=False)
+                if wait:
+                    self.assertIn("  [Display] Splash Screen Wait = \"2.5\"\n      -> 2500 ms\n",
+                                  text, why)
+
+    def test_application_settings_as_understood(self):
+        # (why, [Application] lines, {JSON name: value as understood})
+        cases = [
+            ("every key", "Single Instance=Acme.App\nInstance Handler=a.B.open\n"
+             "AppUserModelID=Acme.App.1\nRestart Exit Code=42\nWorking Directory=$APPDIR/w\n",
+             {"singleInstance": "Acme.App", "instanceHandler": "a.B.open",
+              "appusermodelid": "Acme.App.1", "restartExitCode": 42,
+              "workingDirectory": "{bin}/w"}),
+            ("absent keys set nothing", "",
+             {"singleInstance": None, "instanceHandler": None, "appusermodelid": None,
+              "restartExitCode": None, "workingDirectory": None}),
+            ("a restart code out of range is none", "Restart Exit Code=256\n",
+             {"restartExitCode": None}),
+        ]
+        for why, lines, expected in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings(settings() + "[Application]\n" + lines)
+                code, report = install.check()
+                s = report["settings"]
+                for name, value in expected.items():
+                    if isinstance(value, str):
+                        value = value.format(bin=install.exe.parent)
+                    self.assertEqual(s[name]["value"], value, why + ": " + name)
+                    self.assertTrue(s[name]["read"], why + ": " + name)
+                    self.assertEqual(s[name]["section"], "Application", why)
+
+    def test_report_is_utf8_whatever_the_settings_bytes(self):
+        # A settings value's bytes pass when they form UTF-8 by RFC 3629; any other byte reaches
+        # the reader as the Latin-1 character of its value.
+        cases = [
+            ("UTF-8 of every length", "é€😀\U0010ffff".encode(), "é€😀\U0010ffff"),
+            ("cp1252 \"à€€\": an overlong 3-byte form", "à€€".encode("cp1252"), "à\x80\x80"),
+            ("an overlong 4-byte form", b"\xf0\x80\x80\x80", "\xf0\x80\x80\x80"),
+            ("a surrogate", b"\xed\xa0\x80", "\xed\xa0\x80"),
+            ("past U+10FFFF", b"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"),
+            ("a cut sequence, then UTF-8", b"\xe2\x82-\xc3\xa9", "\xe2\x82-é"),
+        ]
+        for why, value, expected in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings_bytes(settings(main_class="demo.Main").encode()
+                                       + b"Virtual Machine Parameters=-Dv=" + value + b"\n")
+                code, report = install.check()
+                self.assertEqual(report["settings"]["vmParameters"]["raw"], "-Dv=" + expected, why)
+                self.assertEqual(report["settings"]["vmParameters"]["value"], ["-Dv=" + expected],
+                                 why)
 
     def test_machine_mismatch_is_said_plainly(self):
         with tempfile.TemporaryDirectory() as root:

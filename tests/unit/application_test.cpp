@@ -10,8 +10,8 @@ TEST(RestartExitCode, TakesOneToTwoFiftyFiveOnly) {
   const struct {
     const char* text;
     int code;
-  } rows[] = {{"", 0},   {"42", 42}, {"1", 1},   {"255", 255}, {"0", 0},   {"256", 0},
-              {"-1", 0}, {" 3", 0},  {"3x", 0},  {"99999999999", 0}, {"007", 7}};
+  } rows[] = {{"", 0},   {"42", 42}, {"1", 1},  {"255", 255},       {"0", 0},  {"256", 0},
+              {"-1", 0}, {" 3", 0},  {"3x", 0}, {"99999999999", 0}, {"007", 7}};
   for (const auto& row : rows) EXPECT_EQ(ParseRestartExitCode(row.text), row.code) << row.text;
 }
 

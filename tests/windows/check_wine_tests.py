@@ -185,6 +185,37 @@ def _(c):
     expect_same(c, launched, code, report, "folder: ")
 
 
+# The tool's ARGUMENTS are split as the launcher splits its own line (blanks only, no escape
+# character), not as the C runtime splits argv: the rows of the launcher's own table, and one
+# where the two rules part ways, for which the launcher is run too.
+TOOL_LINES = [row for row in bed.COMMAND_LINES if row[1].startswith(b"app.exe ")] + [
+    ("a quoted folder that ends in a backslash", b'app.exe "C:\\Data Folder\\" -nosplash',
+     [b"C:\\Data Folder\\", b"-nosplash"]),
+]
+
+
+@bed.table("the tool's command line", TOOL_LINES)
+def _(c, line, expected):
+    home = c.private_app()
+    rest = line[len(b"app.exe "):]
+    tool_line = b'jlaunch-check.exe --json "%s" %s' % (bed.winpath(home / "app.exe").encode(), rest)
+    done = bed.launch(c.arch, tool(c.arch), tool_line)
+    # The report, between msgbox.exe's own lines.
+    out = done.stdout
+    try:
+        report = json.loads(out[out.index("{"):out.rindex("}") + 1])
+    except ValueError:
+        c.check(False, "no JSON from the tool: %r" % out[:2000])
+        return
+    c.equal(done.exit, 0, "tool's exit code")
+    c.equal(report["arguments"], [a.decode("latin-1") for a in expected], "arguments")
+    c.equal(report["settings"]["splashSuppressed"],
+            b"-nosplash" in expected or b"/nosplash" in expected, "splash suppressed")
+    if line not in [row[1] for row in bed.COMMAND_LINES]:
+        launched = bed.launch(c.arch, home / "app.exe", line)
+        c.equal(bed.args_of(bed.record_of(home) or []), expected, "the launcher's main arguments")
+
+
 @case("no settings file")
 def _(c):
     exe = c.app(None)
