@@ -119,7 +119,12 @@ std::string NativeToUtf8(const CString& text) {
 
 void SleepMilliseconds(long ms) { Sleep(static_cast<DWORD>(ms)); }
 
-void EndProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+// Without the libraries' detach notifications: called from the VM's exit hook on one of its
+// threads, where ExitProcess could wait on a lock that another of the VM's threads holds.
+void EndProcess(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));  // not reached
+}
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -15,14 +15,18 @@
 namespace platform {
 
 // A pipe end with the event its overlapped transfers wait on; for the owner's listener also the
-// mutex and the stop event. The listener's fields are written by the claiming thread before the
-// listener thread starts; afterwards only ReleaseInstanceName changes them, once.
+// mutex, the stop event and the event that says the pipe is closed. The listener's fields are
+// written by the claiming thread before the listener thread starts. Afterwards the listener
+// thread alone issues I/O on the pipe and closes it: an overlapped operation writes its result
+// into the issuing thread's stack, so it is cancelled and finished by that thread, never cut off
+// by a close from another. ReleaseInstanceName only signals `stop` and waits for `closed`.
 struct InstanceChannel {
   HANDLE pipe = INVALID_HANDLE_VALUE;
   HANDLE event = nullptr;
   bool serverEnd = false;  // the owner's end of one connection: disconnected, not closed
+  HANDLE stop = nullptr;   // the listener's, shared by its connections; null for a later launch
   HANDLE mutex = nullptr;
-  HANDLE stop = nullptr;
+  HANDLE closed = nullptr;
   std::atomic<bool> released{false};
 };
 
@@ -80,7 +84,10 @@ bool TransferOnce(InstanceChannel* channel, bool write, void* data, DWORD size, 
                               : ReadFile(channel->pipe, data, size, nullptr, &overlapped);
   if (!finished) {
     if (GetLastError() != ERROR_IO_PENDING) return false;
-    if (WaitForSingleObject(channel->event, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+    HANDLE events[2] = {channel->event, channel->stop};
+    if (WaitForMultipleObjects(channel->stop ? 2 : 1, events, FALSE,
+                               static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+      // Cancelled and finished here, while `overlapped` still exists.
       CancelIo(channel->pipe);
       GetOverlappedResult(channel->pipe, &overlapped, &done, TRUE);
       return false;
@@ -132,11 +139,23 @@ InstanceClaim ClaimInstanceName(const char* name, InstanceChannel*& listener) {
   listener->event = NewEvent(TRUE);
   listener->mutex = mutex;
   listener->stop = NewEvent(TRUE);
+  listener->closed = NewEvent(TRUE);
   return InstanceClaim::kOwner;
 }
 
+namespace {
+
+// The listener thread's end of the name: the pipe closed (its I/O finished first), then told.
+InstanceChannel* ClosePipe(InstanceChannel* listener) {
+  CloseHandle(listener->pipe);
+  SetEvent(listener->closed);
+  return nullptr;
+}
+
+}  // namespace
+
 InstanceChannel* AcceptInstanceConnection(InstanceChannel* listener) {
-  if (listener->released) return nullptr;
+  if (listener->released) return ClosePipe(listener);
   OVERLAPPED overlapped = {};
   overlapped.hEvent = listener->event;
   ResetEvent(listener->event);
@@ -144,20 +163,27 @@ InstanceChannel* AcceptInstanceConnection(InstanceChannel* listener) {
     const DWORD error = GetLastError();
     if (error == ERROR_IO_PENDING) {
       HANDLE events[2] = {listener->event, listener->stop};
-      if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) return nullptr;
       DWORD ignored = 0;
-      if (!GetOverlappedResult(listener->pipe, &overlapped, &ignored, FALSE)) return nullptr;
+      if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        CancelIo(listener->pipe);
+        GetOverlappedResult(listener->pipe, &overlapped, &ignored, TRUE);
+        return ClosePipe(listener);
+      }
+      if (!GetOverlappedResult(listener->pipe, &overlapped, &ignored, FALSE)) {
+        return listener->released ? ClosePipe(listener) : nullptr;
+      }
     } else if (error != ERROR_PIPE_CONNECTED) {
-      return nullptr;
+      return listener->released ? ClosePipe(listener) : nullptr;
     }
   }
-  if (listener->released) return nullptr;
+  if (listener->released) return ClosePipe(listener);
   // The one pipe instance serves one later launch at a time; the others find it busy and try
   // again.
   InstanceChannel* channel = new InstanceChannel;
   channel->pipe = listener->pipe;
   channel->event = NewEvent(TRUE);
   channel->serverEnd = true;
+  channel->stop = listener->stop;
   return channel;
 }
 
@@ -184,10 +210,11 @@ void CloseChannel(InstanceChannel* channel) {
   if (!channel) return;
   if (channel->serverEnd) {
     // Disconnecting drops what the other end has not read yet: the owner waits (briefly) for the
-    // later launch to close its end first, after it has read the answer.
+    // later launch to close its end first, after it has read the answer. Once the name is
+    // released the pipe is the listener thread's to close, at its next accept.
     char ignored = 0;
     Transfer(channel, false, &ignored, 1, 2000);
-    DisconnectNamedPipe(channel->pipe);
+    if (WaitForSingleObject(channel->stop, 0) != WAIT_OBJECT_0) DisconnectNamedPipe(channel->pipe);
   } else {
     CloseHandle(channel->pipe);
   }
@@ -197,11 +224,12 @@ void CloseChannel(InstanceChannel* channel) {
 
 void ReleaseInstanceName(InstanceChannel* listener) {
   if (listener->released.exchange(true)) return;
-  // The stop event wakes the listener thread's accept; the pipe closes at once, even under a
-  // transfer (which then fails), so that the new process can create the first instance of it.
+  // The mutex goes at once; the pipe is closed by the listener thread, woken by the stop event,
+  // and the new process needs it gone to create the pipe's first instance: it is waited for, a
+  // little, since a listener thread that has failed no longer answers.
   SetEvent(listener->stop);
-  CloseHandle(listener->pipe);
   CloseHandle(listener->mutex);
+  WaitForSingleObject(listener->closed, 2000);
 }
 
 }  // namespace platform

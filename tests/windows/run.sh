@@ -19,7 +19,7 @@ fi
 cmake --build build/linux -j"${JOBS:-2}" --target iniprobe_posix >/dev/null
 
 # The launcher cases, the splash-window cases, the splash at three display resolutions (a Wine
-# prefix each), the flavours' cases, the settings extensions, the Linux settings reader against
+# prefix each), the flavours' cases, the settings extensions, the desktop integration, the Linux settings reader against
 # Wine's, jlaunch-check's cases, then jlaunch-brand's; all always run.
 status=0
 python3 tests/windows/wine_tests.py "$@" || status=1
@@ -27,6 +27,7 @@ python3 tests/windows/splash_wine_tests.py "$@" || status=1
 python3 tests/windows/splash_dpi_wine_tests.py "$@" || status=1
 python3 tests/windows/flavours_wine_tests.py "$@" || status=1
 python3 tests/windows/settings_wine_tests.py "$@" || status=1
+python3 tests/windows/desktop_wine_tests.py "$@" || status=1
 python3 tests/windows/ini_differential_tests.py "$@" || status=1
 python3 tests/windows/check_wine_tests.py "$@" || status=1
 python3 tests/windows/brand_wine_tests.py "$@" || status=1
