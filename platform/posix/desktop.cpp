@@ -119,9 +119,12 @@ bool CarriesOurPid(const posix::X11Functions* x, Display* display, Atom pidAtom,
 bool BringApplicationWindowToFront() {
   const posix::X11Functions* x = std::getenv("DISPLAY") ? posix::LoadX11() : nullptr;
   if (!x) return false;
+  // Looked up at each (rare) call: the library is loaded already, and a function-local static
+  // would bring in the C++ runtime's guard functions.
   using SendEventFunction = decltype(&::XSendEvent);
-  static SendEventFunction sendEvent = reinterpret_cast<SendEventFunction>(
-      dlsym(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL), "XSendEvent"));
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  const SendEventFunction sendEvent =
+      library ? reinterpret_cast<SendEventFunction>(dlsym(library, "XSendEvent")) : nullptr;
   Display* display = x->openDisplay(nullptr);
   if (!display) return false;
   const Window rootWindow = x->rootWindow(display, x->defaultScreen(display));
