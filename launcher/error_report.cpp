@@ -13,6 +13,8 @@ namespace {
 // Zero-initialised, so the launcher builds nothing for it at start-up.
 ErrorCapture g_capture = nullptr;
 void* g_captureContext = nullptr;
+ErrorCapture g_listener = nullptr;
+void* g_listenerContext = nullptr;
 
 }  // namespace
 
@@ -21,7 +23,13 @@ void CaptureErrorReports(ErrorCapture capture, void* context) {
   g_captureContext = context;
 }
 
+void ListenToErrorReports(ErrorCapture listener, void* context) {
+  g_listener = listener;
+  g_listenerContext = context;
+}
+
 void ReportError(platform::WindowHandle owner, const CString& text) {
+  if (g_listener) g_listener(text, g_listenerContext);
   if (g_capture) {
     g_capture(text, g_captureContext);
     return;

@@ -17,6 +17,9 @@ extern const char kJvmLoadFailedFormat[];
 using ErrorCapture = void (*)(const CString& text, void* context);
 void CaptureErrorReports(ErrorCapture capture, void* context);
 
+// Tells `listener` every report as well, before it is shown or captured (the launch log).
+void ListenToErrorReports(ErrorCapture listener, void* context);
+
 void ReportError(platform::WindowHandle owner, const CString& text);
 void ReportErrorFormat(platform::WindowHandle owner, const char* format, const char* text);
 void ReportErrorFormat(platform::WindowHandle owner, const char* format, const char* text,

@@ -3,6 +3,7 @@
 #include "launcher/java_launcher.h"
 
 #include "launcher/error_report.h"
+#include "launcher/launch_log.h"
 
 CJavaLauncher::CJavaLauncher() = default;
 
@@ -39,6 +40,7 @@ void CJavaLauncher::ShutDown() {
 
 bool CJavaLauncher::Prepare() {
   ParseCommandLine();
+  StartLaunchLog(*this);
   // Before the splash: a later launch of a single instance shows nothing and loads no VM.
   if (!PrepareApplication()) return false;
   if (application.handedOver) return true;
@@ -67,5 +69,6 @@ int LaunchApplication() {
     if (CJavaLauncher::StartUp() && launcher.Prepare()) exitCode = launcher.Run();
   }
   CJavaLauncher::ShutDown();
+  LogLaunchEnd(exitCode);
   return exitCode;
 }

@@ -50,6 +50,8 @@ class CJavaLauncher {
   // The settings file's path for a stage that reads it, reported to the observer.
   bool OpenSettings(CString& file) const;
   bool ReadSettings();
+  // The keys of failure reports and the launch log (settings/diagnostics_settings.cpp).
+  bool ReadDiagnosticsSettings(const CString& file);
   // Replaces "$APPDIR" in a settings value by the launcher's folder; asks for the folder only
   // when the value uses it. False (reported) when the folder cannot be had.
   bool ExpandAppDirIn(CString& value) const;
@@ -96,6 +98,9 @@ class CJavaLauncher {
   // TryCreateVM with the launch's options; a failure is reported with what the VM said.
   bool CreateVM();
   bool InvokeMain();
+  // Shows what `thrown` (out of main, already described on standard error) is, in the flavours
+  // that show boxes, unless the settings turn it off (vm/exception_report.cpp).
+  void ReportMainException(jthrowable thrown);
   jstring NewJavaString(const CString& text);
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
@@ -126,6 +131,8 @@ class CJavaLauncher {
   // components when neither tells.
   JreVersion runtimeVersion;
   CreateJavaVMFunction createJavaVM = nullptr;
+  // [Display] Show Exceptions: whether an exception out of main is shown in a box.
+  bool showExceptions = true;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
   ApplicationSettings application;
@@ -141,6 +148,10 @@ class CJavaLauncher {
   jmethodID stringFromBytes_ = nullptr;
   jmethodID stringFromBytesAndCharset_ = nullptr;
   jobject nativeCharset_ = nullptr;
+  // The pieces of the exception message (vm/exception_report.cpp).
+  bool NativeText(jstring text, CString& native);
+  bool DescribeObject(jobject object, jmethodID toString, CString& text);
+  bool DescribeMainException(jthrowable thrown, CString& text);
 };
 
 // The message of a failed creation: the fixed text, then what the VM said (vm/java_vm.cpp).

@@ -38,6 +38,7 @@ struct SettingValue {
   static SettingValue Number(long long number, const char* unit);
 };
 
+// Called on the launching thread only, in the order of the stages; an observer needs no lock.
 class CLaunchObserver {
  public:
   // ---- Settings ----

@@ -159,6 +159,36 @@ void AppendCommand(const CommandRecord& command, std::string& out) {
   out += command.arguments.empty() ? "none\n" : "\n";
 }
 
+// The maximum version key when it sets no bound (absent, "any", no digits).
+bool IsOpenMaximum(const SettingRecord& key) {
+  if (key.section != kJreSection || key.key != kMaximumVersionKey) return false;
+  const JreVersion maximum = ParseMaximumVersion(key.raw.c_str());
+  return maximum.componentCount == 0 || IsUnboundedVersion(maximum);
+}
+
+// Real applications have failed on a runtime newer than they were tested with: an open maximum is
+// worth a line, naming the runtime it led to.
+std::string OpenMaximumNote(const DecisionRecord& decision) {
+  // The chosen runtime, when it is also the newest usable one listed.
+  const RuntimeRecord* chosen = nullptr;
+  bool newest = true;
+  for (const RuntimeRecord& runtime : decision.runtimes) {
+    if (runtime.chosen) chosen = &runtime;
+  }
+  for (const RuntimeRecord& runtime : decision.runtimes) {
+    if (!chosen || runtime.jvmLibrary.empty() || !runtime.inRange) continue;
+    newest = newest && CompareVersions(ParseVersion(runtime.version.c_str(), 0),
+                                       ParseVersion(chosen->version.c_str(), 0)) <= 0;
+  }
+  if (!chosen || !newest) {
+    return "      note: open, so the newest runtime installed may be taken; a maximum no newer "
+           "than "
+           "the newest tested is safer\n";
+  }
+  return "      note: open, so the chosen runtime (" + chosen->name +
+         ") is the newest installed; a maximum no newer than the newest tested is safer\n";
+}
+
 void AppendSettings(const LaunchRecord& record, std::string& out) {
   const SettingsRecord& settings = record.settings;
   if (settings.file.empty()) {
@@ -176,6 +206,7 @@ void AppendSettings(const LaunchRecord& record, std::string& out) {
     } else if (!value.empty()) {
       out += "      -> " + value + "\n";
     }
+    if (key.read && IsOpenMaximum(key)) out += OpenMaximumNote(record.decision);
   }
   if (settings.understood) {
     out += "  VM options: " + QuotedList(settings.vmOptions) + "\n";

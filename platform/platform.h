@@ -97,6 +97,16 @@ int PassOnVmOutput(FILE* stream, const char* format, va_list args);
 // is not 0) and returns the length written, or a negative number on failure.
 int FormatVmOutput(char* buffer, int size, const char* format, va_list args);
 
+// ---- The launch log ---------------------------------------------------------------------------
+
+// Appends `length` bytes to the file, creating it and the folders above it that are missing; the
+// bytes are handed to the system before it returns. False when any of that fails.
+bool AppendToFile(const char* path, const char* bytes, int length);
+// The local date and time, "YYYY-MM-DD hh:mm:ss" (with the offset from UTC where told).
+CString LocalTimeText();
+// An environment variable's value; false when it is not set.
+bool GetEnvironmentText(const char* name, CString& value);
+
 // ---- Error reports ----------------------------------------------------------------------------
 
 // Puts an error text in front of the user, owned by `owner` when it is not null, with no caption of
@@ -108,6 +118,9 @@ void ShowErrorBox(WindowHandle owner, const CString& text);
 // its caller (often a script) reads that stream and cannot answer a box.
 enum class ErrorOutput { kErrorBox, kStandardError };
 void SetErrorOutput(ErrorOutput output);
+// Whether ShowErrorBox puts a box on the screen (not only on standard error): a graphical
+// flavour, and on POSIX a display to show it on.
+bool ErrorBoxesShown();
 
 // ---- Registered runtimes ----------------------------------------------------------------------
 

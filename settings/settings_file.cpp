@@ -40,6 +40,8 @@ const SettingsKeyName kLauncherSettingsKeys[] = {
     {kJreSection, kMaximumVersionKey},
     {kJreSection, kPreferredVersionsKey},
     {kJreSection, kJrePathKey},
+    {kDisplaySection, kShowExceptionsKey},
+    {kDiagnosticsSection, kLogFileKey},
     {nullptr, nullptr},
 };
 
@@ -215,7 +217,8 @@ bool CJavaLauncher::ReadSettings() {
   if (!ExpandAppDirIn(jrePath)) return false;
   if (observer) {
     observer->SettingRead(kJreSection, kJrePathKey, rawJrePath, SettingValue::Text(jrePath));
-    observer->SettingsUnderstood(vmOptions, DescribeRequiredVersion());
   }
+  if (!ReadDiagnosticsSettings(file)) return false;
+  if (observer) observer->SettingsUnderstood(vmOptions, DescribeRequiredVersion());
   return true;
 }

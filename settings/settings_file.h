@@ -20,6 +20,9 @@ extern const char kDisplaySection[];
 extern const char kSplashScreenKey[];
 extern const char kSplashShadowKey[];
 extern const char kSplashWaitKey[];
+extern const char kShowExceptionsKey[];
+extern const char kDiagnosticsSection[];
+extern const char kLogFileKey[];
 
 // Every key the launcher's stages read, in their order (the splash's, then the launch settings);
 // ends with a null section. Only the diagnostic records use it, to show the keys a launch that

@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 #include "vm/vm_hooks.h"
 
 namespace {
@@ -46,7 +47,9 @@ namespace {
 // The VM ends the process during creation: the failure message is shown first.
 void ShowCreationAbort(const CString& vmSaid, void* context) {
   const CJavaLauncher* launcher = static_cast<const CJavaLauncher*>(context);
+  LogVmCreated(false, vmSaid);
   ReportError(launcher->messageOwner, CreationFailedMessage(vmSaid));
+  LogVmAbort(-1);
 }
 
 }  // namespace
@@ -70,9 +73,11 @@ bool CJavaLauncher::TryCreateVM(const CStringArray& options, CString& vmSaid) {
     args.nOptions = static_cast<jint>(vmOptionList.size());
     args.options = vmOptionList.data();
     args.ignoreUnrecognized = JNI_FALSE;
+    LogVmCreation(options);
     BeginVmCreation(&ShowCreationAbort, this);
     result = createJavaVM(&javaVM, reinterpret_cast<void**>(&jniEnv), &args);
     EndVmCreation(vmSaid);
+    LogVmCreated(result == 0, vmSaid);
   }
   if (result != 0) {
     // A failed creation leaves nothing to destroy.

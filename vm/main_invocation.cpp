@@ -2,6 +2,7 @@
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
 #include "launcher/single_instance.h"
+#include "launcher/launch_log.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ bool CJavaLauncher::InvokeMain() {
     env->ExceptionDescribe();
     return false;
   }
+  LogMainCalled(mainClass);
   OnMainCalled();
   if (instanceReceiver) instanceReceiver->MainCalled(javaVM);
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
@@ -131,8 +133,9 @@ bool CJavaLauncher::InvokeMain() {
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.
   bool mainThrew = false;
-  if (env->ExceptionOccurred()) {
+  if (jthrowable thrown = env->ExceptionOccurred()) {
     env->ExceptionDescribe();
+    ReportMainException(thrown);
     mainThrew = true;
   }
   const bool detached = javaVM->DetachCurrentThread() == 0;

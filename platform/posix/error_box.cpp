@@ -70,6 +70,8 @@ ErrorOutput g_errorOutput = ErrorOutput::kErrorBox;
 
 void SetErrorOutput(ErrorOutput output) { g_errorOutput = output; }
 
+bool ErrorBoxesShown() { return g_errorOutput == ErrorOutput::kErrorBox && HasDisplay(); }
+
 void ShowErrorBox(WindowHandle owner, const CString& text) {
   std::string message(text.GetString(), static_cast<size_t>(text.GetLength()));
   std::string line = message;

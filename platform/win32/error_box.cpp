@@ -45,6 +45,8 @@ void WriteStandardError(const CString& text) {
 
 void SetErrorOutput(ErrorOutput output) { g_errorOutput = output; }
 
+bool ErrorBoxesShown() { return g_errorOutput == ErrorOutput::kErrorBox; }
+
 void ShowErrorBox(WindowHandle owner, const CString& text) {
   if (g_errorOutput == ErrorOutput::kStandardError) {
     WriteStandardError(text);

@@ -12,24 +12,36 @@ namespace platform {
 namespace {
 
 using VfprintfFunction = int(__cdecl*)(FILE*, const char*, va_list);
+// The universal C runtime's one entry behind its inline vfprintf (options 0, the default locale).
+using CommonVfprintfFunction = int(__cdecl*)(unsigned long long, FILE*, const char*, void*,
+                                             va_list);
 
-// The vfprintf of the C runtime whose data holds `stream` (its standard streams live there);
-// null for a stream allocated elsewhere.
-VfprintfFunction FindStreamsVfprintf(FILE* stream) {
+// The C runtime whose data holds `stream` (its standard streams live there); null for a stream
+// allocated elsewhere.
+HMODULE FindStreamsRuntime(FILE* stream) {
   HMODULE runtime = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<LPCWSTR>(stream), &runtime)) {
     return nullptr;
   }
-  return reinterpret_cast<VfprintfFunction>(
-      reinterpret_cast<void*>(GetProcAddress(runtime, "vfprintf")));
+  return runtime;
 }
 
 }  // namespace
 
 int PassOnVmOutput(FILE* stream, const char* format, va_list args) {
-  if (VfprintfFunction print = FindStreamsVfprintf(stream)) return print(stream, format, args);
+  if (HMODULE runtime = FindStreamsRuntime(stream)) {
+    // msvcrt.dll and msvcr100.dll (Java 8) export vfprintf; ucrtbase.dll (later Javas) does not.
+    if (auto print = reinterpret_cast<VfprintfFunction>(
+            reinterpret_cast<void*>(GetProcAddress(runtime, "vfprintf")))) {
+      return print(stream, format, args);
+    }
+    if (auto common = reinterpret_cast<CommonVfprintfFunction>(
+            reinterpret_cast<void*>(GetProcAddress(runtime, "__stdio_common_vfprintf")))) {
+      return common(0, stream, format, nullptr, args);
+    }
+  }
   // A stream of unknown origin: the text goes to standard error, where the VM's complaints go.
   char text[2048];
   const int length = FormatVmOutput(text, sizeof text, format, args);

@@ -43,6 +43,15 @@ MAIN_CLASS = "Could not find the main class %s.\n"
 NO_MAIN = "No main method found in specified class.\n"
 
 
+def main_exception(description, cause=None, frames=10, more=True):
+    """The box for an exception out of main as the fixture JVM throws it: the description, its
+    first frames, and the innermost cause."""
+    text = description + "\n"
+    text += "".join("\tat demo.Main.step%d(Main.java:%d)\n" % (i, 10 + i) for i in range(frames))
+    text += "\t...\n" if more else ""
+    return text + ("Caused by: %s\n" % cause if cause else "")
+
+
 def on_stderr(text):
     """The text as the POSIX launcher and the Windows console executables write it to standard
     error."""

@@ -94,4 +94,47 @@ TEST(LaunchRecords, PrintEveryReportedKeyByItsKind) {
   ASSERT_NE(Find(recorder.record, "Nothing"), nullptr);
 }
 
+// An open maximum gets a note beside it: the runtime it led to, when that is the newest usable one.
+TEST(LaunchText, NotesAnOpenMaximum) {
+  const struct {
+    const char* raw;   // the key's raw value
+    int chosen;        // index of the chosen runtime; -1: none
+    const char* note;  // empty: none
+    const char* why;
+  } cases[] = {
+      {"", 1, "note: open, so the chosen runtime (25.0.3) is the newest installed", "absent"},
+      {"any", 1, "note: open, so the chosen runtime (25.0.3) is the newest installed", "any"},
+      {"", 0, "note: open, so the newest runtime installed may be taken", "a preferred older one"},
+      {"", -1, "note: open, so the newest runtime installed may be taken", "none chosen"},
+      {"17", 0, "", "a maximum set"},
+  };
+  for (const auto& c : cases) {
+    LaunchRecord record;
+    SettingRecord key;
+    key.section = "Java Runtime Environment";
+    key.key = "Maximum Version";
+    key.raw = c.raw;
+    record.settings.keys.push_back(key);
+    const char* versions[] = {"17.0.15", "25.0.3"};
+    for (int i = 0; i < 2; ++i) {
+      RuntimeRecord runtime;
+      runtime.name = versions[i];
+      runtime.version = std::string(versions[i]) + ".0";
+      runtime.jvmLibrary = "libjvm.so";
+      runtime.inRange = true;
+      runtime.chosen = i == c.chosen;
+      record.decision.runtimes.push_back(runtime);
+    }
+    const std::string text = FormatLaunchText(record);
+    if (*c.note) {
+      EXPECT_NE(text.find(std::string("Maximum Version = ") + (*c.raw ? "\"" : "(absent)")),
+                std::string::npos)
+          << c.why;
+      EXPECT_NE(text.find(c.note), std::string::npos) << c.why << ":\n" << text;
+    } else {
+      EXPECT_EQ(text.find("note: open"), std::string::npos) << c.why << ":\n" << text;
+    }
+  }
+}
+
 }  // namespace

@@ -260,6 +260,44 @@ def _(c):
             "no description on standard error: %r" % err)
 
 
+# (name, VM parameters, Show Exceptions value or None, the GUI executables' box or None)
+EXCEPTIONS = [
+    ("with causes: its description, ten frames, the innermost cause", "-Dfixture.throw=cause",
+     None, msg.main_exception("java.lang.RuntimeException: thrown by main",
+                              "java.io.FileNotFoundException: app.cfg (No such file)")),
+    ("a description that throws: the class name alone", "-Dfixture.throw=badtostring", None,
+     "java.lang.RuntimeException\n"),
+    ("Show Exceptions=false: no box", "-Dfixture.throw=1", "false", None),
+    ("Show Exceptions=yes: the box", "-Dfixture.throw=1", "yes",
+     msg.main_exception("java.lang.RuntimeException: thrown by main")),
+]
+
+
+@bed.table("exception out of main", [
+    ("%s: %s" % (name, case), name, params, show, box)
+    for name in FLAVOURS for case, params, show, box in EXCEPTIONS])
+def _(c, name, params, show, box):
+    folder = c.folder / "app"
+    folder.mkdir(parents=True)
+    shutil.copy(flavour(c.arch, name), folder / "app.exe")
+    sections = bed.settings(params=params)
+    if show is not None:
+        sections["Display"] = {"Show Exceptions": show}
+    bed.write_ini(folder / "app.ini", sections)
+    bed.make_jre(c.arch, folder)
+    done = bed.launch(c.arch, folder / "app.exe")
+    # The console executables keep to standard error, where the VM described it.
+    if box and "console" not in name:
+        c.expect_failure(done, box)
+    else:
+        c.equal(done.boxes, [], "message boxes")
+        c.expect_exit(done, -1)
+    c.check('Exception in thread "main" java.lang.RuntimeException' in done.stderr,
+            "no description on standard error: %r" % done.stderr[-300:])
+    c.check("at demo.Main.step0" not in done.stderr, "the box's text went to standard error too")
+    c.expect_clean_record(bed.record_of(folder))
+
+
 @bed.case("console twin: the splash window shows as in the GUI executable")
 def _(c):
     exe, bmp = splash.app_with_splash(c)

@@ -729,9 +729,6 @@ def _(c):
 # (name, VM parameters, exit code, record lines that must be there)
 VM_OUTCOMES = [
     ("main returns", "", 0, ["main 0", "detach", "destroy"]),
-    # A crash is no success: an exception out of main fails the launch, after the teardown.
-    ("main throws: described, then -1", "-Dfixture.throw=1", -1,
-     ["describe java/lang/RuntimeException", "detach", "destroy"]),
     ("no main, exception pending: no box", "-Dfixture.nomain=pending", -1,
      ["describe java/lang/NoSuchMethodError", "destroy"]),
     ("detach fails: no box", "-Dfixture.detachfail=1", -1, ["detach", "destroy"]),
@@ -753,13 +750,55 @@ def _(c, params, code, lines):
                     "main was called although it does not exist")
 
 
-@case("main throws: the VM's description reaches stderr")
+# A crash is no success: an exception out of main fails the launch, after the teardown, and the
+# GUI executable shows it once the VM has described it.
+@case("main throws: described on stderr, shown in a box, then -1")
 def _(c):
     home = c.private_app(settings(params="-Dfixture.throw=1"))
     done = launch(c.arch, home / "app.exe")
-    c.expect_exit(done, -1)
+    c.expect_failure(done, msg.main_exception("java.lang.RuntimeException: thrown by main"))
     c.check("Exception in thread \"main\" java.lang.RuntimeException" in done.stderr,
             "no exception text on stderr: %r" % done.stderr[-300:])
+    record = record_of(home)
+    c.expect_clean_record(record)
+    if record:
+        lines = ["describe java/lang/RuntimeException", "tostring java/lang/RuntimeException",
+                 "detach", "destroy"]
+        c.check([line for line in lines if line in record] == lines
+                and record.index(lines[0]) < record.index(lines[1]) < record.index(lines[2]),
+                "described first, then shown, then detached: %r" % record[-30:])
+
+
+@case("launch log: made with its folders, the launch recorded; one that cannot be written changes nothing")
+def _(c):
+    box = msg.main_exception("java.lang.RuntimeException: thrown by main")
+    sections = settings(params="-Dfixture.throw=1")
+    sections["Diagnostics"] = {"Log File": "$APPDIR\\logs\\new\\launch.log"}
+    home = c.private_app(sections)
+    done = launch(c.arch, home / "app.exe")
+    c.expect_failure(done, box)
+    log = home / "logs" / "new" / "launch.log"
+    if not c.check(log.exists(), "no log at %s" % log):
+        return
+    lines = log.read_bytes().decode("latin-1").splitlines()
+    expected = ["VM options given:", "  -Dfixture.throw=1", "VM created",
+                "main called: com/example/App",
+                "ended: main threw java.lang.RuntimeException: thrown by main", "message shown:",
+                "exit code: -1"]
+    at = 0
+    for line in expected:
+        at = lines.index(line, at) if line in lines[at:] else -1
+        if not c.check(at >= 0, "no %r in order in the log:\n%s" % (line, "\n".join(lines))):
+            return
+    c.check(lines[1].startswith("==== launch 20"), "no header: %r" % lines[:2])
+    # A file where the log's folder would be: the same box and exit code, nothing else.
+    blocked = c.folder / "blocked"
+    blocked.mkdir()
+    exe = c.app(sections, folder=blocked)
+    make_jre(c.arch, blocked)
+    (blocked / "logs").write_bytes(b"a file")
+    done = launch(c.arch, exe)
+    c.expect_failure(done, box)
 
 
 # ---- JVM library loading -------------------------------------------------------------------------
