@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 #include "launcher/launch_observer.h"
 #include "launcher/single_instance.h"
 #include "platform/window.h"
@@ -125,6 +126,7 @@ bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
   if (!NextRestartRecord(carried, static_cast<uint32_t>(platform::MonotonicMilliseconds()), next)) {
     std::fprintf(stderr, "Not restarting after exit code %d: %d restarts within %u seconds.\n",
                  code, kMaximumRestarts, static_cast<unsigned>(kRestartWindowMs / 1000));
+    LogApplicationNote("not restarting: 5 restarts within 60 seconds");
     return false;
   }
   // The new process must find the name free, or it would hand its arguments to this one.
@@ -132,8 +134,10 @@ bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
   if (!platform::StartSameExecutable(startFolder.GetString(), kRestartsVariable,
                                      next.GetString())) {
     std::fprintf(stderr, "Could not restart after exit code %d.\n", code);
+    LogApplicationNote("the restart could not be started");
     return false;
   }
+  LogApplicationNote("restarted: a new process started");
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "launcher/java_launcher.h"
+#include "launcher/launch_log.h"
 #include "platform/window.h"
 
 namespace {
@@ -183,6 +184,12 @@ void CInstanceReceiver::Deliver(void* self) {
     }
     if (env->ExceptionCheck()) env->ExceptionClear();
   }
+  if (!handler) {
+    LogApplicationNote(receiver->handler_.IsEmpty()
+                           ? CString("no Instance Handler: later launches' arguments are dropped")
+                           : "Instance Handler " + receiver->handler_ +
+                                 " not found: later launches' arguments are dropped");
+  }
   for (;;) {
     receiver->monitor_.Enter();
     while (receiver->queue_.empty()) receiver->monitor_.Wait();
@@ -288,11 +295,16 @@ bool CJavaLauncher::ClaimSingleInstance() {
       const bool handed = HandOver(channel, message, deadline);
       platform::CloseChannel(channel);
       if (handed) {
+        LogApplicationNote("handed over to the running instance of " + name);
         application.handedOver = true;
         return true;
       }
     }
-    if (TimeLeft(deadline) <= 20) return true;
+    if (TimeLeft(deadline) <= 20) {
+      LogApplicationNote("the running instance of " + name +
+                         " could not be reached in 10 s: starting on its own");
+      return true;
+    }
     platform::SleepMilliseconds(20);
   }
 }

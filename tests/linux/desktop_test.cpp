@@ -188,6 +188,8 @@ TEST_P(SingleInstance, HandsFolderAndArgumentsToTheFirstWithoutAVm) {
       "", "two words", "\xF0\x9F\x98\x80"};
   std::vector<std::string> env = Env();
   env.push_back("LD_DEBUG=files");
+  const std::string launchLog = elsewhere_ / "launch.log";
+  env.push_back("JLAUNCH_LOG=" + launchLog);
   const auto started = Clock::now();
   Background second(desktop.app().exe(), args, elsewhere_.path(), env);
   const int code = second.Wait();
@@ -196,6 +198,12 @@ TEST_P(SingleInstance, HandsFolderAndArgumentsToTheFirstWithoutAVm) {
   EXPECT_LT(seconds, 2.0);
   EXPECT_EQ(second.Err().find("libjvm.so"), std::string::npos) << "the second loaded a VM";
   EXPECT_NE(second.Err().find("file="), std::string::npos) << "LD_DEBUG said nothing";
+  std::ifstream logFile(launchLog);
+  const std::string logged((std::istreambuf_iterator<char>(logFile)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("application: handed over to the running instance of " + Name()),
+            std::string::npos)
+      << logged;
 
   ASSERT_TRUE(desktop.WaitFor("handler "));
   std::string expected = "handler main=true folder=" + Hex(elsewhere_.path()) + " argc=4";
@@ -235,11 +243,20 @@ TEST_P(SingleInstance, WithoutAHandlerTheLaterLaunchStillEnds) {
     SCOPED_TRACE(handler);
     DesktopApp desktop("Single Instance=" + Name() + "\nInstance Handler=" + handler + "\n",
                        "-Ddesktop.linger=3000");
-    Background first(desktop.app().exe(), {}, desktop.app().folder().path(), Env());
+    std::vector<std::string> env = Env();
+    const std::string launchLog = elsewhere_ / "launch.log";
+    std::filesystem::remove(launchLog);
+    env.push_back("JLAUNCH_LOG=" + launchLog);
+    Background first(desktop.app().exe(), {}, desktop.app().folder().path(), env);
     ASSERT_TRUE(desktop.WaitFor("main pid"));
     Background second(desktop.app().exe(), {"x"}, elsewhere_.path(), Env());
     EXPECT_EQ(second.Wait(10), 0) << second.Err();
     EXPECT_EQ(first.Wait(), 0) << first.Err();
+    // The first instance's launch log says why the arguments went nowhere.
+    std::ifstream logFile(launchLog);
+    const std::string logged((std::istreambuf_iterator<char>(logFile)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("arguments are dropped"), std::string::npos) << logged;
     EXPECT_TRUE(desktop.EventsStarting("handler ").empty());
     EXPECT_EQ(desktop.EventsStarting("main pid").size(), 1u);
   }
