@@ -115,11 +115,88 @@ CInstanceReceiver* CInstanceReceiver::Start(platform::InstanceChannel* listener,
   return receiver;
 }
 
-void CInstanceReceiver::MainCalled(JavaVM* vm) {
+void CInstanceReceiver::MainCalled(JavaVM* vm, JNIEnv* env, const CString& mainClass) {
+  // The thread object, so that the delivery thread can see main's frame: the call below returns
+  // only when main does, and until main's first statement has run the application may not be
+  // ready for a handler. Any failure only means delivery without that wait.
+  jclass threadClass = env->FindClass("java/lang/Thread");
+  jmethodID current =
+      threadClass ? env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;")
+                  : nullptr;
+  jobject thread = current ? env->CallStaticObjectMethod(threadClass, current) : nullptr;
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  if (thread) {
+    mainThread_ = env->NewGlobalRef(thread);
+    env->DeleteLocalRef(thread);
+  }
+  if (threadClass) env->DeleteLocalRef(threadClass);
+  mainClass_ = mainClass;
+  mainClass_.Replace('/', '.');
   monitor_.Enter();
   vm_ = vm;
   monitor_.Notify();
   monitor_.Leave();
+}
+
+void CInstanceReceiver::MainReturned() { mainReturned_ = true; }
+
+bool CInstanceReceiver::MainOnStack(JNIEnv* env, jmethodID getStackTrace, jmethodID getClassName,
+                                    jmethodID getMethodName) {
+  jobjectArray frames =
+      static_cast<jobjectArray>(env->CallObjectMethod(mainThread_, getStackTrace));
+  if (!frames || env->ExceptionCheck()) {
+    env->ExceptionClear();
+    return true;  // cannot tell: do not hold the handler forever
+  }
+  bool found = false;
+  const jsize count = env->GetArrayLength(frames);
+  for (jsize i = 0; i < count && !found; ++i) {
+    jobject frame = env->GetObjectArrayElement(frames, i);
+    jstring method =
+        frame ? static_cast<jstring>(env->CallObjectMethod(frame, getMethodName)) : nullptr;
+    jstring owner =
+        method ? static_cast<jstring>(env->CallObjectMethod(frame, getClassName)) : nullptr;
+    if (owner) {
+      const char* methodText = env->GetStringUTFChars(method, nullptr);
+      const char* ownerText = env->GetStringUTFChars(owner, nullptr);
+      found = methodText && ownerText && std::strcmp(methodText, "main") == 0 &&
+              std::strcmp(ownerText, mainClass_.GetString()) == 0;
+      if (methodText) env->ReleaseStringUTFChars(method, methodText);
+      if (ownerText) env->ReleaseStringUTFChars(owner, ownerText);
+    }
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      found = true;
+    }
+    for (jobject made : {static_cast<jobject>(owner), static_cast<jobject>(method), frame}) {
+      if (made) env->DeleteLocalRef(made);
+    }
+  }
+  env->DeleteLocalRef(frames);
+  return found;
+}
+
+void CInstanceReceiver::WaitForMainEntered(JNIEnv* env) {
+  if (!mainThread_) return;
+  jclass threadClass = env->FindClass("java/lang/Thread");
+  jclass frameClass = threadClass ? env->FindClass("java/lang/StackTraceElement") : nullptr;
+  jmethodID getStackTrace = frameClass ? env->GetMethodID(threadClass, "getStackTrace",
+                                                          "()[Ljava/lang/StackTraceElement;")
+                                       : nullptr;
+  jmethodID getClassName =
+      getStackTrace ? env->GetMethodID(frameClass, "getClassName", "()Ljava/lang/String;")
+                    : nullptr;
+  jmethodID getMethodName =
+      getClassName ? env->GetMethodID(frameClass, "getMethodName", "()Ljava/lang/String;")
+                   : nullptr;
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  // Until main's frame shows on its thread, or main has returned already.
+  while (getMethodName && !mainReturned_ &&
+         !MainOnStack(env, getStackTrace, getClassName, getMethodName)) {
+    platform::SleepMilliseconds(5);
+  }
+  if (frameClass) env->DeleteLocalRef(frameClass);
+  if (threadClass) env->DeleteLocalRef(threadClass);
 }
 
 void CInstanceReceiver::Release() { platform::ReleaseInstanceName(listener_); }
@@ -170,6 +247,7 @@ void CInstanceReceiver::Deliver(void* self) {
   // A daemon thread: the VM's end never waits for it.
   JNIEnv* env = nullptr;
   if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr) != 0) return;
+  receiver->WaitForMainEntered(env);
   jclass handlerClass = nullptr;
   jmethodID handler = nullptr;
   const int dot = receiver->handler_.ReverseFind('.');

@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ class CInstanceReceiver {
   // Null when a thread could not be started (the name is then released).
   static CInstanceReceiver* Start(platform::InstanceChannel* listener, const CString& handler);
 
-  // main is about to be called in `vm`: messages are delivered from now on.
-  void MainCalled(JavaVM* vm);
+  // main of `mainClass` (slashed) is about to be called in `vm` on the main thread (`env`):
+  // messages are delivered once main's frame is on that thread's stack.
+  void MainCalled(JavaVM* vm, JNIEnv* env, const CString& mainClass);
+  // main has returned (or thrown); from the main thread.
+  void MainReturned();
   // Frees the name for a new process; from any thread.
   void Release();
 
@@ -48,10 +52,18 @@ class CInstanceReceiver {
   static void Deliver(void* self);
   void Receive(platform::InstanceChannel* channel);
   void Hand(JNIEnv* env, jclass handlerClass, jmethodID handler, const InstanceHandover& item);
+  void WaitForMainEntered(JNIEnv* env);
+  bool MainOnStack(JNIEnv* env, jmethodID getStackTrace, jmethodID getClassName,
+                   jmethodID getMethodName);
 
   platform::InstanceChannel* const listener_;
   const CString handler_;
   platform::Monitor monitor_;
   std::vector<InstanceHandover> queue_;  // guarded by monitor_
   JavaVM* vm_ = nullptr;                 // guarded by monitor_
+  // Written by the main thread before vm_ (read after it): main's thread as a global reference
+  // (null when it could not be had) and main's class in dotted form.
+  jobject mainThread_ = nullptr;
+  CString mainClass_;
+  std::atomic<bool> mainReturned_{false};
 };

@@ -127,8 +127,9 @@ bool CJavaLauncher::InvokeMain() {
   }
   LogMainCalled(mainClass);
   OnMainCalled();
-  if (instanceReceiver) instanceReceiver->MainCalled(javaVM);
+  if (instanceReceiver) instanceReceiver->MainCalled(javaVM, env, mainClass);
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
+  if (instanceReceiver) instanceReceiver->MainReturned();
 
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.
