@@ -44,12 +44,16 @@ void CJavaLauncher::ShutDown() {
 bool CJavaLauncher::Prepare() {
   ParseCommandLine();
   StartLaunchLog(*this);
+  // Before the splash: a later launch of a single instance shows nothing and loads no VM.
+  if (!PrepareApplication()) return false;
+  if (application.handedOver) return true;
   if (!IsSplashSuppressed() && !ShowSplash()) return false;
   if (!ReadSettings()) return false;
   return LocateJre() && CompleteVmOptions();
 }
 
 int CJavaLauncher::Run() {
+  if (application.handedOver) return 0;
   if (!LoadJvmLibrary()) return -1;
   if (!CreateVM()) return -1;
   return InvokeMain() ? 0 : -1;

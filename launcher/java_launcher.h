@@ -7,6 +7,7 @@
 
 #include "base/cstring.h"
 #include "base/string_array.h"
+#include "launcher/application.h"
 #include "platform/platform.h"
 #include "settings/jre_version.h"
 #include "settings/user_options.h"
@@ -14,6 +15,7 @@
 class CSplashScreenWindow;
 class CLaunchObserver;
 struct StartupCachePlan;
+class CInstanceReceiver;
 struct JreEntry;
 class CJreEntryArray;
 namespace platform {
@@ -72,6 +74,20 @@ class CJavaLauncher {
   bool PlanStartupCache(bool act, StartupCachePlan& plan);
   // The cache's options added last; with startupCacheActs false the folder is only looked at.
   bool AddStartupCacheOptions();
+
+  // Desktop integration (launcher/application.cpp, launcher/single_instance.cpp): the
+  // [Application] section applied before the splash; a later launch of a single instance hands
+  // over its arguments there and ends.
+  bool PrepareApplication();
+  // Reads the section (reported to the observer) without acting on it: the diagnostic tool.
+  bool ReadApplicationSettings();
+  bool ClaimSingleInstance();
+  // Registers the restart with the VM's exit hook when an exit code asks for one.
+  bool PlanRestart();
+  // Starts this executable anew for exit code `code`; false (said on standard error) when the
+  // limit is reached or the start failed, and then the exit code is passed on.
+  static bool RestartForExitCode(int code, const CString& startFolder, CInstanceReceiver* receiver);
+  static void OnVmExit(int code, void* context);
 
   // JRE location (jre/jre_location.cpp, jre/registered_jre.cpp).
   bool LocateJre();
@@ -145,6 +161,9 @@ class CJavaLauncher {
   bool startupCacheActs = true;
   // Told what the stages probe and decide; null in the launcher.
   CLaunchObserver* observer = nullptr;
+  ApplicationSettings application;
+  // The first instance's receiver of later launches; null without a single-instance name.
+  CInstanceReceiver* instanceReceiver = nullptr;
 
  private:
   CString modulePath_;  // empty: ask the system

@@ -142,6 +142,13 @@ void StartLaunchLog(CJavaLauncher& launcher) {
 
 bool LaunchLogOpen() { return g_log != nullptr; }
 
+void LogApplicationNote(const CString& text) {
+  if (!g_log) return;
+  Locked locked;
+  g_log->Add("application: " + Str(text) + "\n");
+  g_log->Flush();
+}
+
 void LogVmCreation(const CStringArray& options) {
   if (!g_log) return;
   Locked locked;

@@ -22,3 +22,6 @@ void LogMainThrew(const CString& description);
 // The VM ends the process during its creation; the launcher ends it with `exitCode`.
 void LogVmAbort(int exitCode);
 void LogLaunchEnd(int exitCode);
+// A decision of the desktop integration, in words (a later launch handed over, arguments dropped
+// for want of a handler, a restart or its refusal); from any thread.
+void LogApplicationNote(const CString& text);

@@ -210,4 +210,86 @@ class RegisteredRuntimeList {
 // view; 0, the default, is the process's own). For the diagnostic tool; POSIX has one view.
 void SetRuntimeListingBits(int bits);
 
+// ---- Desktop integration ------------------------------------------------------------------------
+
+// The current folder, as a full path without a trailing separator (a root keeps its own). False
+// when it cannot be had.
+bool GetCurrentFolder(CString& folder);
+// Makes `folder` the current folder; false with the system's error code when it cannot.
+bool SetCurrentFolder(const char* folder, long& error);
+// The value of an environment variable; false when it is not set.
+bool ReadEnvironment(const char* name, CString& value);
+// The process's explicit taskbar identity (Windows: its AppUserModelID); nothing where there is
+// none. Must come before the first window.
+void SetTaskbarIdentity(const CString& id);
+// Starts this executable again as a new process with the command line it was given, in `folder`,
+// with `name`=`value` added to its environment. False when it could not be started.
+bool StartSameExecutable(const char* folder, const char* name, const char* value);
+// The process's identifier, and leave for it to take the foreground from this process (Windows:
+// AllowSetForegroundWindow; nothing on POSIX, where the window manager decides).
+unsigned long CurrentProcessId();
+void AllowForegroundTo(unsigned long processId);
+// Ends the process at once with `code`, from any thread.
+[[noreturn]] void EndProcess(int code);
+// Brings this process's first visible top-level window to the front; false when it has none.
+bool BringApplicationWindowToFront();
+
+// A native text (the ANSI code page on Windows; bytes as given on POSIX) in UTF-8.
+std::string NativeToUtf8(const CString& text);
+// Lets the calling thread sleep.
+void SleepMilliseconds(long ms);
+
+// ---- Single instance ----------------------------------------------------------------------------
+
+// The name of one application for this user and session, owned by one process at a time
+// (Windows: a named mutex and a named pipe, the user's SID in their names; POSIX: a lock file and
+// a Unix socket in $XDG_RUNTIME_DIR, else an abstract socket with the uid in its name). The name
+// is freed when its owner ends, however it ends. A channel is one end of a byte stream between
+// the owner and a later launch; each side defines what it holds.
+struct InstanceChannel;
+enum class InstanceClaim {
+  kOwner,   // this process owns the name; `listener` accepts later launches
+  kTaken,   // another process owns it
+  kFailed,  // the system refused (then the launch goes on as if the name were unused)
+};
+InstanceClaim ClaimInstanceName(const char* name, InstanceChannel*& listener);
+// Waits for the next later launch to connect; null once the name is released or on failure.
+InstanceChannel* AcceptInstanceConnection(InstanceChannel* listener);
+// Connects to the owner of `name` once; null when it cannot be reached now (it may be starting
+// or ending: the caller claims and connects again until its time is up).
+InstanceChannel* ConnectInstance(const char* name);
+// Writes or reads exactly `size` bytes, waiting at most `timeoutMs`; false on failure, end of
+// stream or time out.
+bool WriteChannel(InstanceChannel* channel, const void* data, size_t size, long timeoutMs);
+bool ReadChannel(InstanceChannel* channel, void* data, size_t size, long timeoutMs);
+void CloseChannel(InstanceChannel* channel);
+// Frees the name at once (a restart's new process is to own it): the listener's accept ends. The
+// listener itself is never freed, since its thread may still hold it.
+void ReleaseInstanceName(InstanceChannel* listener);
+
+// ---- Threads ------------------------------------------------------------------------------------
+
+// Starts a thread that runs `body(argument)` and is never joined; false when none could start.
+bool StartDetachedThread(void (*body)(void*), void* argument);
+
+// A lock with one condition, for state that threads hand over. Wait may be used by one thread
+// at a time only (Windows builds it on an auto-reset event). Never destroyed while in use.
+class Monitor {
+ public:
+  Monitor();
+  ~Monitor();
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+  void Enter();
+  void Leave();
+  // Leaves, waits until Notify is called, enters again; returns early at times, like every
+  // condition wait, so callers test their condition in a loop.
+  void Wait();
+  void Notify();
+
+ private:
+  struct State;
+  State* state_;
+};
+
 }  // namespace platform

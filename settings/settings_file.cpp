@@ -29,6 +29,11 @@ const char kSplashWaitKey[] = "Splash Screen Wait";
 const char kStartupCacheKey[] = "Start-up Cache";
 
 const SettingsKeyName kLauncherSettingsKeys[] = {
+    {kApplicationSection, kSingleInstanceKey},
+    {kApplicationSection, kInstanceHandlerKey},
+    {kApplicationSection, kAppUserModelIdKey},
+    {kApplicationSection, kRestartExitCodeKey},
+    {kApplicationSection, kWorkingDirectoryKey},
     {kDisplaySection, kSplashScreenKey},
     {kDisplaySection, kSplashShadowKey},
     {kDisplaySection, kSplashWaitKey},

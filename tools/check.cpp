@@ -56,6 +56,7 @@ void RunStages(CJavaLauncher& launcher, CLaunchRecorder& recorder, int launcherB
   bool shadow = false;
   long waitMs = 0;
   const bool prepared =
+      launcher.ReadApplicationSettings() &&
       (launcher.IsSplashSuppressed() || launcher.ReadSplashSettings(bitmapPath, shadow, waitMs)) &&
       launcher.ReadSettings();
   if (prepared) {

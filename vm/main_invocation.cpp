@@ -1,6 +1,7 @@
 // Calling the main class's main: the class found, the arguments as Java strings, the detach.
 #include "launcher/error_report.h"
 #include "launcher/java_launcher.h"
+#include "launcher/single_instance.h"
 #include "launcher/launch_log.h"
 
 namespace {
@@ -126,8 +127,10 @@ bool CJavaLauncher::InvokeMain() {
   }
   LogMainCalled(mainClass);
   OnMainCalled();
+  if (instanceReceiver) instanceReceiver->MainCalled(javaVM, env, mainClass);
   env->CallStaticVoidMethod(mainClassRef, mainMethod, mainArguments);
   OnMainReturned(env->ExceptionCheck() == JNI_TRUE);
+  if (instanceReceiver) instanceReceiver->MainReturned();
 
   // An exception thrown out of main is described by the VM and makes the launch a failure: a
   // crashed application must not be reported as a success.

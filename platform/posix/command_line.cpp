@@ -14,6 +14,9 @@ void posix::SetProcessArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
+int posix::ProcessArgumentCount() { return g_argc; }
+char** posix::ProcessArguments() { return g_argv; }
+
 bool ReadCommandLine(CString& /*wholeLine*/, CStringArray& arguments) {
   for (int i = 1; i < g_argc; ++i) arguments.Add(g_argv[i]);
   return false;

@@ -9,6 +9,9 @@ namespace posix {
 
 // The entry point hands over the arguments the shell gave, since POSIX keeps no command line.
 void SetProcessArguments(int argc, char** argv);
+// What the entry point handed over, program name first: a restart starts the same command.
+int ProcessArgumentCount();
+char** ProcessArguments();
 
 // Looks up `key` in `section` of a settings file's bytes the way GetPrivateProfileStringA does
 // (README, "The settings file"): a UTF-16 file with a byte-order mark is read as UTF-8; CR and LF

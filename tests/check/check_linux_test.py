@@ -338,6 +338,33 @@ class SameVerdict(unittest.TestCase):
             self.assertEqual(report["message"], launched.stderr.decode())
             self.assertIn("${env:JLAUNCH_T_UNSET}", report["message"])
 
+    def test_application_settings_as_understood(self):
+        # (why, [Application] lines, {JSON name: value as understood})
+        cases = [
+            ("every key", "Single Instance=Acme.App\nInstance Handler=a.B.open\n"
+             "AppUserModelID=Acme.App.1\nRestart Exit Code=42\nWorking Directory=$APPDIR/w\n",
+             {"singleInstance": "Acme.App", "instanceHandler": "a.B.open",
+              "appusermodelid": "Acme.App.1", "restartExitCode": 42,
+              "workingDirectory": "{bin}/w"}),
+            ("absent keys set nothing", "",
+             {"singleInstance": None, "instanceHandler": None, "appusermodelid": None,
+              "restartExitCode": None, "workingDirectory": None}),
+            ("a restart code out of range is none", "Restart Exit Code=256\n",
+             {"restartExitCode": None}),
+        ]
+        for why, lines, expected in cases:
+            with self.subTest(why), tempfile.TemporaryDirectory() as root:
+                install = Install(root)
+                install.settings(settings() + "[Application]\n" + lines)
+                code, report = install.check()
+                s = report["settings"]
+                for name, value in expected.items():
+                    if isinstance(value, str):
+                        value = value.format(bin=install.exe.parent)
+                    self.assertEqual(s[name]["value"], value, why + ": " + name)
+                    self.assertTrue(s[name]["read"], why + ": " + name)
+                    self.assertEqual(s[name]["section"], "Application", why)
+
     def test_report_is_utf8_whatever_the_settings_bytes(self):
         # A settings value's bytes pass when they form UTF-8 by RFC 3629; any other byte reaches
         # the reader as the Latin-1 character of its value.

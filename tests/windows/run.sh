@@ -37,6 +37,7 @@ python3 tests/windows/flavours_wine_tests.py "$@" || status=1
 python3 tests/windows/settings_wine_tests.py "$@" || status=1
 python3 tests/windows/user_options_wine_tests.py "$@" || status=1
 python3 tests/windows/startup_cache_wine_tests.py "$@" || status=1
+python3 tests/windows/desktop_wine_tests.py "$@" || status=1
 python3 tests/windows/ini_differential_tests.py "$@" || status=1
 python3 tests/windows/check_wine_tests.py "$@" || status=1
 python3 tests/windows/brand_wine_tests.py "$@" || status=1
