@@ -2,8 +2,6 @@
 // folder, the single-instance claim, and the restart that an exit code asks for.
 #include "launcher/application.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "base/format.h"
@@ -35,13 +33,17 @@ int ParseRestartExitCode(const CString& text) {
   return *p == '\0' ? value : 0;
 }
 
+static_assert(kMaximumRestarts == 5 && kRestartWindowMs == 60000, "the notes below name them");
+
 bool NextRestartRecord(const CString& carried, uint32_t now, CString& next) {
   next.Empty();
   int recent = 0;
   const char* p = carried.GetString();
   while (*p) {
-    char* end = nullptr;
-    const unsigned long long time = std::strtoull(p, &end, 10);
+    // Digits by hand: no C library parser (and with it printf) is linked into the launcher.
+    const char* end = p;
+    uint32_t time = 0;
+    for (; *end >= '0' && *end <= '9'; ++end) time = time * 10 + static_cast<uint32_t>(*end - '0');
     if (end == p) break;
     // Differences are taken modulo 2^32, so a 32-bit clock that wrapped still measures right.
     const uint32_t age = now - static_cast<uint32_t>(time);
@@ -121,11 +123,11 @@ bool CJavaLauncher::PrepareApplication() {
 bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
                                        CInstanceReceiver* receiver) {
   CString carried;
-  platform::ReadEnvironment(kRestartsVariable, carried);
+  platform::ReadEnvironmentVariable(kRestartsVariable, carried);
   CString next;
   if (!NextRestartRecord(carried, static_cast<uint32_t>(platform::MonotonicMilliseconds()), next)) {
-    std::fprintf(stderr, "Not restarting after exit code %d: %d restarts within %u seconds.\n",
-                 code, kMaximumRestarts, static_cast<unsigned>(kRestartWindowMs / 1000));
+    platform::WriteStandardError(FormatMessageText(
+        "Not restarting after exit code %d: 5 restarts within 60 seconds.\n", nullptr, code));
     LogApplicationNote("not restarting: 5 restarts within 60 seconds");
     return false;
   }
@@ -133,7 +135,8 @@ bool CJavaLauncher::RestartForExitCode(int code, const CString& startFolder,
   if (receiver) receiver->Release();
   if (!platform::StartSameExecutable(startFolder.GetString(), kRestartsVariable,
                                      next.GetString())) {
-    std::fprintf(stderr, "Could not restart after exit code %d.\n", code);
+    platform::WriteStandardError(
+        FormatMessageText("Could not restart after exit code %d.\n", nullptr, code));
     LogApplicationNote("the restart could not be started");
     return false;
   }

@@ -169,6 +169,9 @@ void ShowErrorBox(WindowHandle owner, const CString& text);
 // executable writes the text to standard error, ending in one line feed, and shows no box, since
 // its caller (often a script) reads that stream and cannot answer a box.
 enum class ErrorOutput { kErrorBox, kStandardError };
+// Writes a text to standard error, ending in one line feed, whatever the ErrorOutput: for notes
+// that are no failure of the launch.
+void WriteStandardError(const CString& text);
 void SetErrorOutput(ErrorOutput output);
 // Whether ShowErrorBox puts a box on the screen (not only on standard error): a graphical
 // flavour, and on POSIX a display to show it on.
@@ -217,8 +220,6 @@ void SetRuntimeListingBits(int bits);
 bool GetCurrentFolder(CString& folder);
 // Makes `folder` the current folder; false with the system's error code when it cannot.
 bool SetCurrentFolder(const char* folder, long& error);
-// The value of an environment variable; false when it is not set.
-bool ReadEnvironment(const char* name, CString& value);
 // The process's explicit taskbar identity (Windows: its AppUserModelID); nothing where there is
 // none. Must come before the first window.
 void SetTaskbarIdentity(const CString& id);

@@ -36,13 +36,6 @@ bool SetCurrentFolder(const char* folder, long& error) {
   return false;
 }
 
-bool ReadEnvironment(const char* name, CString& value) {
-  const char* found = std::getenv(name);
-  if (!found) return false;
-  value = found;
-  return true;
-}
-
 // There is no taskbar identity to set: desktop files group windows by their WM_CLASS.
 void SetTaskbarIdentity(const CString& /*id*/) {}
 

@@ -72,12 +72,16 @@ void SetErrorOutput(ErrorOutput output) { g_errorOutput = output; }
 
 bool ErrorBoxesShown() { return g_errorOutput == ErrorOutput::kErrorBox && HasDisplay(); }
 
-void ShowErrorBox(WindowHandle owner, const CString& text) {
-  std::string message(text.GetString(), static_cast<size_t>(text.GetLength()));
-  std::string line = message;
+void WriteStandardError(const CString& text) {
+  std::string line(text.GetString(), static_cast<size_t>(text.GetLength()));
   if (line.empty() || line.back() != '\n') line += '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+void ShowErrorBox(WindowHandle owner, const CString& text) {
+  std::string message(text.GetString(), static_cast<size_t>(text.GetLength()));
+  WriteStandardError(text);
   if (g_errorOutput == ErrorOutput::kStandardError || !HasDisplay()) return;
 
   // Either dialog program is made transient for the splash window (its X window id), so that it

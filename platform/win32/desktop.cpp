@@ -11,12 +11,14 @@ namespace platform {
 
 namespace {
 
-std::wstring Wide(const CString& text, UINT codePage) {
+// With its terminating zero. A vector, not a wide string: that would link the C++ library's
+// wide-string code (35 KB) into the launcher.
+std::vector<wchar_t> Wide(const CString& text, UINT codePage) {
   const int length =
       MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
+  std::vector<wchar_t> wide(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
   if (length > 0) {
-    MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), &wide[0], length);
+    MultiByteToWideChar(codePage, 0, text.GetString(), text.GetLength(), wide.data(), length);
   }
   return wide;
 }
@@ -45,22 +47,6 @@ bool SetCurrentFolder(const char* folder, long& error) {
   return false;
 }
 
-bool ReadEnvironment(const char* name, CString& value) {
-  for (DWORD size = 256;;) {
-    char* buffer = value.GetBuffer(static_cast<int>(size));
-    const DWORD length = GetEnvironmentVariableA(name, buffer, size);
-    if (length == 0) {
-      value.ReleaseBuffer(0);
-      return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    }
-    if (length < size) {
-      value.ReleaseBuffer(static_cast<int>(length));
-      return true;
-    }
-    size = length;
-  }
-}
-
 // Looked up at run time: the call exists from Windows 7 on, and the launcher starts on older
 // systems too.
 void SetTaskbarIdentity(const CString& id) {
@@ -69,7 +55,7 @@ void SetTaskbarIdentity(const CString& id) {
   if (!shell) return;
   SetIdFunction setId = reinterpret_cast<SetIdFunction>(
       reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
-  if (setId) setId(Wide(id, CP_ACP).c_str());
+  if (setId) setId(Wide(id, CP_ACP).data());
 }
 
 bool StartSameExecutable(const char* folder, const char* name, const char* value) {
@@ -78,11 +64,11 @@ bool StartSameExecutable(const char* folder, const char* name, const char* value
       GetModuleFileNameW(nullptr, executable.data(), static_cast<DWORD>(executable.size()));
   if (length == 0 || length >= executable.size()) return false;
   // The command line exactly as this process got it, program name included.
-  std::wstring commandLine = GetCommandLineW();
-  commandLine.push_back(L'\0');
+  const wchar_t* given = GetCommandLineW();
+  std::vector<wchar_t> commandLine(given, given + lstrlenW(given) + 1);
   // Inherited by the new process; this one is about to end.
   if (!SetEnvironmentVariableA(name, value)) return false;
-  const std::wstring wideFolder = Wide(CString(folder), CP_ACP);
+  const std::vector<wchar_t> wideFolder = Wide(CString(folder), CP_ACP);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   // The same standard handles: a console flavour's output stays where it was going.
@@ -96,8 +82,8 @@ bool StartSameExecutable(const char* folder, const char* name, const char* value
     }
   }
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(executable.data(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &process)) {
+  if (!CreateProcessW(executable.data(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      wideFolder.size() > 1 ? wideFolder.data() : nullptr, &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);
@@ -106,13 +92,13 @@ bool StartSameExecutable(const char* folder, const char* name, const char* value
 }
 
 std::string NativeToUtf8(const CString& text) {
-  const std::wstring wide = Wide(text, CP_ACP);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
+  const std::vector<wchar_t> wide = Wide(text, CP_ACP);
+  const int wideLength = static_cast<int>(wide.size()) - 1;
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(length), '\0');
   if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], length,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
   }
   return utf8;
 }

@@ -11,6 +11,8 @@ namespace {
 
 ErrorOutput g_errorOutput = ErrorOutput::kErrorBox;
 
+}  // namespace
+
 void WriteStandardError(const CString& text) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
@@ -40,8 +42,6 @@ void WriteStandardError(const CString& text) {
     left -= written;
   }
 }
-
-}  // namespace
 
 void SetErrorOutput(ErrorOutput output) { g_errorOutput = output; }
 

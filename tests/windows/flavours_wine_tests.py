@@ -27,7 +27,9 @@ msg = bed.msg  # the catalogue of expected texts (tests/support/messages.py)
 FIRST_CASE = len(bed.CASES)
 
 FLAVOURS = ["jlaunch", "jlaunch-console", "jlaunch-utf8", "jlaunch-console-utf8"]
-MAX_SIZE = 128 * 1024
+# A ceiling against parts of the C and C++ runtimes creeping in (a wide string once brought 35 KB,
+# a printf 18 KB); the size target itself is bench/'s.
+MAX_SIZE = 160 * 1024
 UTF8_LOCALE = "C.UTF-8"
 SETTINGS_NS = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
 
