@@ -10,7 +10,6 @@ The cases use the Wine test bed of wine_tests.py.
 
 Usage: brand_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
-import os
 import re
 import resource
 import shutil
@@ -447,14 +446,11 @@ def _(c, args):
 
 
 def main():
-    bed.WORK = bed.BUILD / "wine-brand-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
     if not LINUX_TOOL.exists():
         sys.exit("missing %s: make build-linux first" % LINUX_TOOL)
-    own = [entry for entry in bed.CASES if entry[0].startswith("brand")]
-    bed.CASES[:] = own
-    return bed.main()
+    return bed.main_of("wine-brand-tests",
+                       [entry for entry in bed.CASES if entry[0].startswith("brand")])
+
 
 
 if __name__ == "__main__":

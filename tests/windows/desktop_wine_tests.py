@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import sys
 import time
-from pathlib import Path
 
 import wine_tests as bed
 
@@ -223,12 +222,8 @@ def _(c):
 
 
 def main():
-    # Case folders of our own, so that a run of the other cases is never disturbed.
-    bed.WORK = bed.BUILD / "wine-desktop-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    bed.CASES[:] = [entry for entry in bed.CASES if entry[0].startswith(PREFIX)]
-    return bed.main()
+    return bed.main_of("wine-desktop-tests", [entry for entry in bed.CASES if entry[0].startswith(PREFIX)])
+
 
 
 if __name__ == "__main__":

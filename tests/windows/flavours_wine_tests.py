@@ -11,7 +11,6 @@ command line from Wine, which converts the POSIX arguments.
 
 Usage: flavours_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
-import os
 import re
 import shutil
 import subprocess
@@ -491,13 +490,8 @@ def _(c):
 
 
 def main():
-    # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
-    # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
-    bed.WORK = bed.BUILD / "wine-flavours-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    bed.CASES[:] = bed.CASES[FIRST_CASE:]
-    return bed.main()
+    return bed.main_of("wine-flavours-tests", bed.CASES[FIRST_CASE:])
+
 
 
 if __name__ == "__main__":

@@ -7,10 +7,8 @@ The cases use the Wine test bed of wine_tests.py.
 
 Usage: settings_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
-import os
 import subprocess
 import sys
-from pathlib import Path
 
 import wine_tests as bed
 import messages as msg  # noqa: E402  (on the path once wine_tests is imported)
@@ -183,13 +181,8 @@ def _(c, main_class, params, line, expected):
 
 
 def main():
-    # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
-    # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
-    bed.WORK = bed.BUILD / "wine-settings-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    bed.CASES[:] = [entry for entry in bed.CASES if entry[0].startswith(PREFIX)]
-    return bed.main()
+    return bed.main_of("wine-settings-tests", [entry for entry in bed.CASES if entry[0].startswith(PREFIX)])
+
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ the window and reads it back while the fixture JVM's main waits.
 
 Usage: splash_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
-import os
 import struct
 import subprocess
 import sys
@@ -394,16 +393,10 @@ def _(c, file_name):
 
 
 def main():
-    # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
-    # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
-    bed.WORK = bed.BUILD / "wine-splash-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    own = [entry for entry in bed.CASES
-           if entry[0].startswith(("splash window", "splash bitmap", "splash owner", "splash wait",
-                                   "manifest"))]
-    bed.CASES[:] = own
-    return bed.main()
+    own = ("splash window", "splash bitmap", "splash owner", "splash wait", "manifest")
+    return bed.main_of("wine-splash-tests",
+                       [entry for entry in bed.CASES if entry[0].startswith(own)])
+
 
 
 if __name__ == "__main__":

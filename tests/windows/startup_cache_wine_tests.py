@@ -11,7 +11,6 @@ import os
 import re
 import stat
 import sys
-from pathlib import Path
 
 import wine_tests as bed
 
@@ -133,13 +132,8 @@ def _(c, version, kind, magic, read, write):
 
 
 def main():
-    # Case folders of our own, so that a run of the other cases is never disturbed; the prefix can
-    # be a separate one too (JLAUNCH_WINEPREFIX), for runs beside theirs.
-    bed.WORK = bed.BUILD / "wine-cache-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    bed.CASES[:] = [entry for entry in bed.CASES if entry[0].startswith(PREFIX)]
-    return bed.main()
+    return bed.main_of("wine-cache-tests", [entry for entry in bed.CASES if entry[0].startswith(PREFIX)])
+
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ The cases use the Wine test bed of wine_tests.py.
 Usage: user_options_wine_tests.py [--arch win32|win64] [--filter TEXT] [--keep]
 """
 import json
-import os
 import shutil
 import sys
 from pathlib import Path
@@ -211,11 +210,8 @@ def _(c):
 
 
 def main():
-    bed.WORK = bed.BUILD / "wine-user-tests"
-    if os.environ.get("JLAUNCH_WINEPREFIX"):
-        bed.PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
-    bed.CASES[:] = [entry for entry in bed.CASES if entry[0].startswith(PREFIX)]
-    return bed.main()
+    return bed.main_of("wine-user-tests", [entry for entry in bed.CASES if entry[0].startswith(PREFIX)])
+
 
 
 if __name__ == "__main__":

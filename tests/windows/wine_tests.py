@@ -1168,6 +1168,18 @@ def _(c):
 # ---- Driver --------------------------------------------------------------------------------------
 
 
+def main_of(work_name, cases):
+    """Runs `cases` (entries of CASES) alone, in case folders of their own (BUILD / work_name), so
+    that a run of the other cases is never disturbed; the prefix can be a separate one too
+    (JLAUNCH_WINEPREFIX), for runs beside theirs."""
+    global WORK, PREFIX
+    WORK = BUILD / work_name
+    if os.environ.get("JLAUNCH_WINEPREFIX"):
+        PREFIX = Path(os.environ["JLAUNCH_WINEPREFIX"])
+    CASES[:] = cases
+    return main()
+
+
 def main():
     global SESSION
     parser = argparse.ArgumentParser()
