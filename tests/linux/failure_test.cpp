@@ -3,9 +3,7 @@
 // The dialog program is a script on PATH that records its arguments; the display is an Xvfb.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,54 +15,19 @@
 
 #include "support/launch_fixture.h"
 #include "support/messages.h"
+#include "support/x_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An Xvfb of the test suite's own, on a display number it picks itself (-displayfd).
-class Display {
- public:
-  static const std::string& Name() {
-    static Display display;
-    return display.name_;
-  }
-
- private:
-  Display() {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    const std::string fd = std::to_string(ends[1]);
-    const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                          "640x480x24", "-nolisten",  "tcp",      nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    std::string number;
-    pollfd descriptor = {ends[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && poll(&descriptor, 1, 30000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    close(ends[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~Display() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  pid_t pid_ = -1;
-  std::string name_;
-};
+// An Xvfb of the test suite's own, started once; its name is empty when none could start.
+const std::string& DisplayName() {
+  static Xvfb server;
+  static const bool started = server.Start();
+  (void)started;
+  return server.Name();
+}
 
 // An install folder with a dialog program that records its text and returns at once.
 class FailingApp {
@@ -83,7 +46,7 @@ class FailingApp {
   LaunchResult Run(const std::vector<std::string>& args, bool display = true,
                    const std::map<std::string, std::string>& extraEnv = {}) {
     std::map<std::string, std::string> env = {{"PATH", app_.folder() / "bin:/usr/bin:/bin"}};
-    if (display) env["DISPLAY"] = Display::Name();
+    if (display) env["DISPLAY"] = DisplayName();
     for (const auto& [key, value] : extraEnv) env[key] = value;
     return app_.Run(args, env);
   }
@@ -96,7 +59,7 @@ class FailingApp {
                                       app_.exe()};
     shell.insert(shell.end(), args.begin(), args.end());
     std::map<std::string, std::string> all = {{"PATH", app_.folder() / "bin:/usr/bin:/bin"},
-                                              {"DISPLAY", Display::Name()}};
+                                              {"DISPLAY", DisplayName()}};
     for (const auto& [key, value] : env) all[key] = value;
     return InstallFolder::RunProgram("/bin/sh", shell, all);
   }
@@ -129,7 +92,7 @@ size_t Count(const std::string& text, const std::string& what) {
 class FailureTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (Display::Name().empty()) GTEST_SKIP() << "no Xvfb here";
+    if (DisplayName().empty()) GTEST_SKIP() << "no Xvfb here";
   }
 };
 
