@@ -15,9 +15,9 @@
 // Starts a program (searched on the test's PATH) with its own environment and output files. The
 // child ends with the test process, so that a test stopped half-way leaves no X server or waiting
 // Java main behind.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& outPath, const std::string& errPath,
-            const std::string& workingFolder = "") {
+inline pid_t Spawn(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment, const std::string& outPath,
+                   const std::string& errPath, const std::string& workingFolder = "") {
   std::vector<char*> args;
   for (const std::string& item : argv) args.push_back(const_cast<char*>(item.c_str()));
   args.push_back(nullptr);
@@ -86,4 +86,3 @@ class Xvfb : public XServer {
  public:
   bool Start() { return Launch({"Xvfb", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}); }
 };
-
