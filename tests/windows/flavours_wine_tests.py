@@ -261,6 +261,16 @@ def _(c):
             "no description on standard error: %r" % err)
 
 
+def install_app(c, name, sections):
+    """An install folder with flavour `name` as app.exe, these settings and the fixture runtime."""
+    folder = c.folder / "app"
+    folder.mkdir(parents=True)
+    shutil.copy(flavour(c.arch, name), folder / "app.exe")
+    bed.write_ini(folder / "app.ini", sections)
+    bed.make_jre(c.arch, folder)
+    return folder
+
+
 # (name, VM parameters, Show Exceptions value or None, the GUI executables' box or None)
 EXCEPTIONS = [
     ("with causes: its description, ten frames, the innermost cause", "-Dfixture.throw=cause",
@@ -278,14 +288,10 @@ EXCEPTIONS = [
     ("%s: %s" % (name, case), name, params, show, box)
     for name in FLAVOURS for case, params, show, box in EXCEPTIONS])
 def _(c, name, params, show, box):
-    folder = c.folder / "app"
-    folder.mkdir(parents=True)
-    shutil.copy(flavour(c.arch, name), folder / "app.exe")
     sections = bed.settings(params=params)
     if show is not None:
         sections["Display"] = {"Show Exceptions": show}
-    bed.write_ini(folder / "app.ini", sections)
-    bed.make_jre(c.arch, folder)
+    folder = install_app(c, name, sections)
     done = bed.launch(c.arch, folder / "app.exe")
     # The console executables keep to standard error, where the VM described it.
     if box and "console" not in name:
@@ -313,11 +319,7 @@ VM_WORDS = [
     ("%s: %s" % (name, case), name, params, printed, text)
     for name in FLAVOURS for case, params, printed, text in VM_WORDS])
 def _(c, name, params, printed, text):
-    folder = c.folder / "app"
-    folder.mkdir(parents=True)
-    shutil.copy(flavour(c.arch, name), folder / "app.exe")
-    bed.write_ini(folder / "app.ini", bed.settings(params=params))
-    bed.make_jre(c.arch, folder)
+    folder = install_app(c, name, bed.settings(params=params))
     done = bed.launch(c.arch, folder / "app.exe")
     # Through the VM's own C runtime, whose text-mode stream ends its lines with CR LF.
     printed = printed.replace("\n", "\r\n")
