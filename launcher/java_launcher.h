@@ -121,8 +121,8 @@ class CJavaLauncher {
   jobjectArray NewJavaStringArray(const CStringArray& list);
 
   // Splash screen (splash/splash_window.cpp).
-  // The splash's settings: the bitmap's path ($APPDIR expanded; empty: no splash), the shadow, and
-  // the wait in milliseconds (read only with a bitmap). False (reported) when $APPDIR fails.
+  // The splash's settings: the bitmap's path (tokens expanded; empty: no splash), the shadow, and
+  // the wait in milliseconds (read only with a bitmap). False (reported) when a token fails.
   bool ReadSplashSettings(CString& bitmapPath, bool& shadow, long& waitMs) const;
   bool ShowSplash();
   // main is about to be called (the splash's wait, when one is set, starts).
